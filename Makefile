@@ -1,0 +1,38 @@
+# The short way in; everything here is a thin layer over the CMake presets.
+#   make run     build and start the program
+#   make test    build and run every test (debug build)
+#   make asan    the tests again under AddressSanitizer and UBSan (clang)
+#   make fuzz    fuzz the codec for FUZZ_SECONDS from the committed corpus
+#   make bench   optimised build, then the benchmark programs
+.POSIX:
+.PHONY: all run test asan fuzz bench clean
+
+FUZZ_SECONDS = 60
+
+all: test
+
+run:
+	cmake --preset dev
+	cmake --build --preset dev
+	./scripts/run.sh build/dev
+
+test:
+	cmake --workflow --preset dev
+
+asan:
+	cmake --workflow --preset asan
+
+fuzz:
+	cmake --preset asan
+	cmake --build --preset asan --target vantrel_fuzz_codec
+	mkdir -p build/asan/fuzz-corpus
+	build/asan/fuzz/vantrel_fuzz_codec -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		build/asan/fuzz-corpus fuzz/corpus
+
+bench:
+	cmake --preset release
+	cmake --build --preset release
+	build/release/bench/vantrel_bench_codec
+
+clean:
+	rm -rf build

@@ -1,0 +1,45 @@
+// Thunder and FlashGet links.
+//
+//   Thunder link:  "thunder://"  + Base64("AA" + address + "ZZ")
+//   FlashGet link: "Flashget://" + Base64("[FLASHGET]" + address + "[FLASHGET]")
+//
+// The address is a Text of GBK bytes, used as it is: nothing is trimmed,
+// checked or escaped. Base64 is that of base64.h; a FlashGet link written here
+// ends with its Base64 text.
+//
+// Reading a link never fails; a malformed link gives some text, often empty:
+//   - fromThunderLink skips the first 10 bytes, whatever they are, and decodes
+//     the rest;
+//   - fromFlashgetLink finds "Flashget://" case-sensitively (when it is absent
+//     the Base64 text is taken from byte 10), ignores everything from the first
+//     "&" on, and decodes what follows the prefix.
+// Every link written here reads back as its address, whatever its bytes and
+// length: fromThunderLink(toThunderLink(a)) == a and
+// fromFlashgetLink(toFlashgetLink(a)) == a.
+#pragma once
+
+#include <string_view>
+
+#include "vantrel/text.h"
+
+namespace vantrel {
+
+inline constexpr std::string_view THUNDER_PREFIX = "thunder://";
+inline constexpr std::string_view THUNDER_OPEN = "AA";
+inline constexpr std::string_view THUNDER_CLOSE = "ZZ";
+inline constexpr std::string_view FLASHGET_PREFIX = "Flashget://";
+inline constexpr std::string_view FLASHGET_MARKER = "[FLASHGET]";
+
+[[nodiscard]] Text toThunderLink(const Text& address);
+[[nodiscard]] Text toFlashgetLink(const Text& address);
+
+[[nodiscard]] Text fromThunderLink(const Text& link);
+[[nodiscard]] Text fromFlashgetLink(const Text& link);
+
+// The address inside the decoded text of a Thunder link. A text that begins
+// with "AA" and ends with "ZZ" gives what lies between them. Any other text
+// gives midText(decoded, a + 2, b - 3), with a and b the positions of the first
+// "AA" and the first "ZZ" (-1 when absent): empty when there is no "ZZ".
+[[nodiscard]] Text stripThunderMarkers(Text decoded);
+
+}  // namespace vantrel

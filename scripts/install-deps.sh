@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run, test, benchmark and fuzz Vantrel.
+# Safe to run again: packages already present are left alone and apt is not called at all.
+set -euo pipefail
+
+packages=(
+  # build
+  make cmake ninja-build g++ pkg-config
+  # codec tests, fuzzing and sanitizers
+  libgtest-dev clang-14 libclang-rt-14-dev
+  # benchmarks (OpenSSL only as a point of comparison)
+  libbenchmark-dev libssl-dev
+  # the Qt Widgets program and its platform plugins (xcb, offscreen)
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # CJK fonts: a Song/Ming face for the SimSun controls and a sans face for the rest
+  fonts-arphic-uming fonts-wqy-microhei
+  # a display for machines without one, and the screenshot tool
+  xvfb xauth imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+echo "install-deps: installing ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,169 @@
+#include "vantrel/links.h"
+
+#include <gtest/gtest.h>
+
+#include "case_name.h"
+
+#include <string>
+
+#include "literal_codec.h"
+#include "random_inputs.h"
+
+namespace vantrel {
+namespace {
+
+// An address and both of its links.
+struct Example : testing::NamedCase {
+    Text address;
+    Text thunder;
+    Text flashget;
+};
+
+class LinkExamples : public ::testing::TestWithParam<Example> {};
+
+TEST_P(LinkExamples, EncodeAndDecodeBothFormats)
+{
+    const Example& e = GetParam();
+    EXPECT_EQ(toThunderLink(e.address), e.thunder);
+    EXPECT_EQ(toFlashgetLink(e.address), e.flashget);
+    EXPECT_EQ(fromThunderLink(e.thunder), e.address);
+    EXPECT_EQ(fromFlashgetLink(e.flashget), e.address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LinkExamples, ::testing::Values(
+    Example{"NoPad", "ftp://srv/a", "thunder://QUFmdHA6Ly9zcnYvYVpa",
+            "Flashget://W0ZMQVNIR0VUXWZ0cDovL3Nydi9hW0ZMQVNIR0VUXQ=="},
+    Example{"OnePad", "http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=",
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd"},
+    Example{"TwoPads", "http://srv/file", "thunder://QUFodHRwOi8vc3J2L2ZpbGVaWg==",
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZmlsZVtGTEFTSEdFVF0="},
+    Example{"GbkBytes", "http://srv/\xD6\xD0\xCE\xC4.txt", "thunder://QUFodHRwOi8vc3J2L9bQzsQudHh0Wlo=",
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYv1tDOxC50eHRbRkxBU0hHRVRd"},
+    Example{"Blanks", "   ", "thunder://QUEgICBaWg==", "Flashget://W0ZMQVNIR0VUXSAgIFtGTEFTSEdFVF0="}),
+    testing::CaseName());
+
+// Links as users paste them, and what each decoder makes of them.
+struct Reading : testing::NamedCase {
+    Text (*decode)(const Text&);
+    Text link;
+    Text expected;
+};
+
+class LinkReading : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(LinkReading, DecodesAsExpected)
+{
+    EXPECT_EQ(GetParam().decode(GetParam().link), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkReading, ::testing::Values(
+    Reading{"ThunderSchemeIsNotRead", fromThunderLink, "Thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", "http://srv/f.zip"},
+    Reading{"ThunderAnyTenBytesBeforePayload", fromThunderLink, "0123456789QUFodHRwOi8vc3J2L2YuemlwWlo=",
+            "http://srv/f.zip"},
+    Reading{"ThunderBlanksInFrontShiftThePayload", fromThunderLink, "  thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", ""},
+    Reading{"ThunderTrailingLineBreak", fromThunderLink, "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\n", ""},
+    Reading{"ThunderPrefixOnly", fromThunderLink, "thunder://", ""},
+    Reading{"ThunderShorterThanPrefix", fromThunderLink, "thun", ""},
+    Reading{"ThunderNotALink", fromThunderLink, "http://srv/f.zip", ""},
+    Reading{"FlashgetAmpersandTailDropped", fromFlashgetLink,
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd&abc", "http://srv/f.zip"},
+    Reading{"FlashgetTextInFront", fromFlashgetLink,
+            "see Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "http://srv/f.zip"},
+    Reading{"FlashgetLowerCaseSchemeNotFound", fromFlashgetLink,
+            "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+    Reading{"FlashgetMixedCaseSchemeNotFound", fromFlashgetLink,
+            "FlashGet://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+    Reading{"FlashgetAmpersandBeforePrefix", fromFlashgetLink,
+            "&Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+    // Not framed by markers at both ends: every marker goes, wherever it stands.
+    Reading{"FlashgetStrayMarkersDeleted", fromFlashgetLink, "Flashget://W0ZMQVNIR0VUXWFiW0ZMQVNIR0VUXWNk", "abcd"},
+    Reading{"FlashgetNoMarkers", fromFlashgetLink, "Flashget://YWJj", "abc"}),
+    testing::CaseName());
+
+struct Stripping : testing::NamedCase {
+    Text decoded;
+    Text expected;
+};
+
+class StripThunderMarkers : public ::testing::TestWithParam<Stripping> {};
+
+TEST_P(StripThunderMarkers, CutsTheAddressOut)
+{
+    EXPECT_EQ(stripThunderMarkers(GetParam().decoded), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StripThunderMarkers, ::testing::Values(
+    Stripping{"Framed", "AAhttp://srv/f.zipZZ", "http://srv/f.zip"},
+    Stripping{"FramedEmpty", "AAZZ", ""},
+    Stripping{"FramedHoldingMarkers", "AAx/ZZ/AA/ZZ.zipZZ", "x/ZZ/AA/ZZ.zip"},
+    // Unframed texts: the address runs from after the first "AA" for b - 3 bytes.
+    Stripping{"TrailingJunk", "AAabcZZjunk", "abc"},
+    Stripping{"JunkInFront", "xAAhelloZZ", "helloZ"},
+    Stripping{"NoOpeningMarker", "helloZZ", "hel"},
+    Stripping{"NoClosingMarker", "AAhello", ""},
+    Stripping{"ClosingBeforeOpening", "ZZAA", ""},
+    Stripping{"Overlapping", "AAZ", ""},
+    Stripping{"Empty", "", ""}),
+    testing::CaseName());
+
+// Faults of the older decoders that lost part of the address.
+TEST(LinkRegression, ThunderAddressHoldingZZComesBackWhole)
+{
+    const Text address("http://srv/ZZ9.zip");
+    EXPECT_EQ(fromThunderLink(toThunderLink(address)), address);
+}
+
+TEST(LinkRegression, FlashgetAddressHoldingMarkerComesBackWhole)
+{
+    const Text address("http://srv/[FLASHGET]/a.zip");
+    EXPECT_EQ(fromFlashgetLink(toFlashgetLink(address)), address);
+}
+
+TEST(LinkRegression, AddressesLongerThanAThousandBase64BytesComeBackWhole)
+{
+    const Text address("http://cdn.srv/file.zip?sig=" + std::string(5000, 'q'));
+    EXPECT_EQ(fromThunderLink(toThunderLink(address)), address);
+    EXPECT_EQ(fromFlashgetLink(toFlashgetLink(address)), address);
+}
+
+TEST(LinkProperty, EveryAddressSurvivesBothLinks)
+{
+    testing::RandomInputs random(11);
+    for (int i = 0; i < 5000; ++i) {
+        const Text address(random.address(1 + random.length(20000)));
+        ASSERT_EQ(fromThunderLink(toThunderLink(address)), address) << address;
+        ASSERT_EQ(fromFlashgetLink(toFlashgetLink(address)), address) << address;
+    }
+}
+
+TEST(LinkDecoders, MatchTheLiteralDecodersOnRandomLinks)
+{
+    static constexpr const char* kFronts[] = {
+        "thunder://", "Thunder://", "Flashget://", "flashget://", "x Flashget://", "", "&", "AA", "Flashget://&",
+    };
+    static constexpr const char* kTails[] = {"", "", "&", "&n=a.zip", "\n", " ", "==", "ZZ"};
+    testing::RandomInputs random(1005);
+    for (int i = 0; i < 20000; ++i) {
+        std::string payload;
+        switch (random.below(3)) {
+        case 0:
+            payload = random.base64ish(random.length(1600));
+            break;
+        case 1:  // a real payload, possibly damaged below
+            payload = toThunderLink(Text(random.address(random.length(1200)))).str().substr(10);
+            break;
+        default:
+            payload = toFlashgetLink(Text(random.address(random.length(1200)))).str().substr(11);
+            break;
+        }
+        if (!payload.empty() && random.below(4) == 0)
+            payload[random.below(payload.size())] = random.base64ish(1)[0];
+        const std::string link = kFronts[random.below(std::size(kFronts))] + payload +
+                                 kTails[random.below(std::size(kTails))];
+        ASSERT_EQ(fromThunderLink(Text(link)).str(), literal::fromThunderLink(link)) << link;
+        ASSERT_EQ(fromFlashgetLink(Text(link)).str(), literal::fromFlashgetLink(link)) << link;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
