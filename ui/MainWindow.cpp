@@ -1,0 +1,123 @@
+#include "MainWindow.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFont>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include "AboutWindow.h"
+#include "ui_MainWindow.h"
+#include "vantrel/links.h"
+
+namespace vantrel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ASK_FOR_ADDRESS = u"请先输入您要加密的Http://或Ftp://等地址!"_s;
+const QString ASK_FOR_THUNDER_LINK = u"请在输入区中输入thunder://迅雷加密地址!"_s;
+const QString ASK_FOR_FLASHGET_LINK = u"请在输入区中输入Flashget://快车加密地址!"_s;
+const QString COPIED = u"已复制输出区内容到剪贴板!"_s;
+const QString PASTED = u"已从剪贴板粘贴内容到输入区!"_s;
+
+// Two controls ask for SimSun ("宋体"); without it, another Song/Ming face
+// keeps their look, rather than whatever sans face the system would pick.
+void addSongFallbacks()
+{
+    QFont::insertSubstitutions(u"宋体"_s, {u"SimSun"_s, u"NSimSun"_s, u"AR PL UMing CN"_s, u"AR PL UMing TW"_s,
+                                           u"Noto Serif CJK SC"_s, u"Source Han Serif SC"_s});
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::MainWindow>())
+{
+    addSongFallbacks();
+    ui->setupUi(this);
+    connect(ui->按钮1, &QPushButton::clicked, this, &MainWindow::makeThunderLink);
+    connect(ui->按钮2, &QPushButton::clicked, this, &MainWindow::readThunderLink);
+    connect(ui->按钮5, &QPushButton::clicked, this, &MainWindow::makeFlashgetLink);
+    connect(ui->按钮6, &QPushButton::clicked, this, &MainWindow::readFlashgetLink);
+    connect(ui->按钮3, &QPushButton::clicked, this, &MainWindow::copyOutput);
+    connect(ui->按钮4, &QPushButton::clicked, this, &MainWindow::pasteInput);
+    connect(ui->按钮8, &QPushButton::clicked, this, &MainWindow::openWebsite);
+    connect(ui->按钮7, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(ui->编辑框1, &TextBox::leftButtonPressed, this, &MainWindow::clearPrompt);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::makeThunderLink()
+{
+    convert(toThunderLink, ASK_FOR_ADDRESS);
+}
+
+void MainWindow::readThunderLink()
+{
+    convert(fromThunderLink, ASK_FOR_THUNDER_LINK);
+}
+
+void MainWindow::makeFlashgetLink()
+{
+    convert(toFlashgetLink, ASK_FOR_ADDRESS);
+}
+
+void MainWindow::readFlashgetLink()
+{
+    convert(fromFlashgetLink, ASK_FOR_FLASHGET_LINK);
+}
+
+void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMessage)
+{
+    // Taken exactly as typed: no trimming, no check of the scheme.
+    const QString input = ui->编辑框1->text();
+    if (input.isEmpty()) {
+        tell(QMessageBox::Critical, emptyMessage);
+        return;
+    }
+    ui->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
+}
+
+void MainWindow::copyOutput()
+{
+    QGuiApplication::clipboard()->setText(ui->编辑框2->text());
+    tell(QMessageBox::Information, COPIED);
+}
+
+void MainWindow::pasteInput()
+{
+    ui->编辑框1->clear();
+    ui->编辑框1->insertText(QGuiApplication::clipboard()->text());
+    tell(QMessageBox::Information, PASTED);
+}
+
+void MainWindow::clearPrompt()
+{
+    if (ui->编辑框1->text() == INPUT_PROMPT)
+        ui->编辑框1->clear();
+}
+
+void MainWindow::openWebsite()
+{
+    // Nothing from the boxes ever goes into this address.
+    QDesktopServices::openUrl(QUrl(u"https://"_s + WEBSITE_ADDRESS.toString()));
+}
+
+void MainWindow::showAbout()
+{
+    // No owner: opened with exec(), it blocks every other window until closed.
+    AboutWindow about;
+    about.exec();
+}
+
+void MainWindow::tell(QMessageBox::Icon icon, const QString& message)
+{
+    QMessageBox box(icon, QString(), message, QMessageBox::Ok, this);
+    box.exec();
+}
+
+}  // namespace vantrel
