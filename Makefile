@@ -3,7 +3,7 @@
 #   make test    build and run every test (debug build)
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make fuzz    fuzz the codec for FUZZ_SECONDS from the committed corpus
-#   make bench   optimised build, then the benchmark programs
+#   make bench   optimised build, then the three benchmark programs
 .POSIX:
 .PHONY: all run test asan fuzz bench clean
 
@@ -14,7 +14,7 @@ all: test
 run:
 	cmake --preset dev
 	cmake --build --preset dev
-	./scripts/run.sh build/dev
+	build/dev/ui/vantrel
 
 test:
 	cmake --workflow --preset dev
@@ -33,6 +33,8 @@ bench:
 	cmake --preset release
 	cmake --build --preset release
 	build/release/bench/vantrel_bench_codec
+	build/release/bench/vantrel_bench_startup
+	build/release/bench/vantrel_bench_large_input
 
 clean:
 	rm -rf build

@@ -14,8 +14,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # CJK fonts: a Song/Ming face for the SimSun controls and a sans face for the rest
   fonts-arphic-uming fonts-wqy-microhei
-  # a display for machines without one, and the screenshot tool
-  xvfb xauth imagemagick
+  # a display for machines without one, a window manager and the screenshot tools
+  xvfb xauth x11-utils openbox imagemagick
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "vantrel/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -124,18 +125,11 @@ char* Base64Writer::finish() noexcept
     return out_;
 }
 
-std::string decodeBase64(std::string_view text)
+// Decodes whole groups, none of them the last; returns the end of the output,
+// which needs two spare bytes: two groups go out as one 8-byte store.
+char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
-    const std::size_t n = text.size();
-    if (n == 0 || n % 4 != 0)
-        return {};
-
-    auto in = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* last = in + n - 4;
-    // Two spare bytes let two groups go out as one 8-byte store.
-    std::string bytes(n / 4 * 3 + 2, '\0');
-    char* out = bytes.data();
-    for (; last - in >= 8; in += 8) {
+    for (; groups >= 2; groups -= 2, in += 8) {
         const std::uint64_t v = std::uint64_t{decodeGroup(in)} << 24 | decodeGroup(in + 4);
         if (((v - 0x010101010101) & ~v & 0x808080808080) == 0) {  // no zero byte: the common case
             std::uint64_t word = v << 16;
@@ -148,22 +142,41 @@ std::string decodeBase64(std::string_view text)
             out = putGroup(static_cast<std::uint32_t>(v) & 0xFFFFFF, out);
         }
     }
-    for (; in != last; in += 4)
+    if (groups == 1)
         out = putGroup(decodeGroup(in), out);
+    return out;
+}
+
+std::string decodeBase64(std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n == 0 || n % 4 != 0)
+        return {};
+
+    // As in base64Encode: through a small buffer, appended to reserved space.
+    std::string bytes;
+    bytes.reserve(n / 4 * 3);
+    constexpr std::size_t kGroupsPerChunk = 1024;
+    char chunk[kGroupsPerChunk * 3 + 2];
+    auto in = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t groups = n / 4 - 1; groups > 0;) {
+        const std::size_t k = std::min(groups, kGroupsPerChunk);
+        bytes.append(chunk, static_cast<std::size_t>(decodeGroups(in, k, chunk) - chunk));
+        in += k * 4;
+        groups -= k;
+    }
 
     // Only the last group can hold pads: a final "=", and a "=" before it when
     // the final one was a pad, stand for zero bits. "=" anywhere else is just a
     // byte outside the alphabet.
-    unsigned char tail[4];
-    std::memcpy(tail, in, 4);
-    if (tail[3] == '=') {
-        tail[3] = 'A';
-        if (tail[2] == '=')
-            tail[2] = 'A';
+    unsigned char last[4];
+    std::memcpy(last, in, 4);
+    if (last[3] == '=') {
+        last[3] = 'A';
+        if (last[2] == '=')
+            last[2] = 'A';
     }
-    out = putGroup(decodeGroup(tail), out);
-
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    bytes.append(chunk, static_cast<std::size_t>(putGroup(decodeGroup(last), chunk) - chunk));
     return bytes;
 }
 
@@ -171,10 +184,22 @@ std::string decodeBase64(std::string_view text)
 
 Text base64Encode(std::string_view bytes)
 {
-    std::string text(detail::encodedSize(bytes.size()), '\0');
-    detail::Base64Writer writer(text.data());
-    writer.write(bytes);
-    writer.finish();
+    // Written through a small buffer that stays in the cache and appended to
+    // reserved space: no pass over the whole result to zero it first.
+    std::string text;
+    text.reserve(detail::encodedSize(bytes.size()));
+    constexpr std::size_t kGroupsPerChunk = 1024;
+    char chunk[kGroupsPerChunk * 4];
+    auto in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t groups = bytes.size() / 3; groups > 0;) {
+        const std::size_t n = std::min(groups, kGroupsPerChunk);
+        text.append(chunk, static_cast<std::size_t>(encodeGroups(in, n, chunk) - chunk));
+        in += n * 3;
+        groups -= n;
+    }
+    detail::Base64Writer tail(chunk);
+    tail.write(bytes.substr(bytes.size() / 3 * 3));
+    text.append(chunk, static_cast<std::size_t>(tail.finish() - chunk));
     return detail::TextAccess::adopt(std::move(text));
 }
 
