@@ -361,6 +361,13 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
             version->setText(u"changed while open"_qs);
             QCOMPARE(about->findChild<QLabel*>(u"标签1"_qs)->text(), u"软件名:Vantrel"_qs);
             QCOMPARE(about->findChild<QLabel*>(u"图片框1"_qs)->pixmap().size(), QSize(32, 32));
+            // The usage notice fills its label in three lines.
+            auto* notice = about->findChild<QLabel*>(u"标签4"_qs);
+            const QFontMetrics metrics(notice->font());
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, notice->width(), 1000), Qt::TextWordWrap,
+                                                       notice->text());
+            QCOMPARE(wrapped.height() / metrics.lineSpacing(), 3);
+            QVERIFY(wrapped.height() <= notice->height());
 
             // The main window takes no input meanwhile.
             clickAsUser(button("按钮1"));
