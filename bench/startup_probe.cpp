@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
         }
         window->show();
     } else {
-        window = vantrel::startProgram(app);
+        window = vantrel::startProgram();
         if (!window)
             return 1;
     }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QStyle>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +26,7 @@ void enableThemedLook()
 
 }  // namespace
 
-std::unique_ptr<MainWindow> startProgram(QApplication& app)
+std::unique_ptr<MainWindow> startProgram()
 {
     QApplication::setApplicationName(u"Vantrel"_s);
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
@@ -43,7 +42,6 @@ std::unique_ptr<MainWindow> startProgram(QApplication& app)
     auto window = std::make_unique<MainWindow>();
     enableThemedLook();
     window->show();
-    Q_UNUSED(app);
     return window;
 }
 

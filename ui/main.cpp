@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    const auto window = vantrel::startProgram(app);
+    const auto window = vantrel::startProgram();
     if (!window)
         return 1;
     return QApplication::exec();
