@@ -12,7 +12,10 @@
 //     the rest;
 //   - fromFlashgetLink finds "Flashget://" case-sensitively (when it is absent
 //     the Base64 text is taken from byte 10), ignores everything from the first
-//     "&" on, and decodes what follows the prefix.
+//     "&" on, and decodes what follows the prefix;
+//   - a decoded text that begins and ends with the format's markers gives
+//     exactly what lies between them; any other keeps an older reading: see
+//     stripThunderMarkers, and for FlashGet every "[FLASHGET]" is deleted.
 // Every link written here reads back as its address, whatever its bytes and
 // length: fromThunderLink(toThunderLink(a)) == a and
 // fromFlashgetLink(toFlashgetLink(a)) == a.
