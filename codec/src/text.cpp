@@ -1,7 +1,5 @@
 #include "vantrel/text.h"
 
-#include <algorithm>
-#include <cstring>
 #include <ostream>
 
 #include "text_access.h"
