@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::int64_t kSizes[] = {1 << 10, 64 << 10, 16 << 20};
+constexpr std::int64_t SIZES[] = {1 << 10, 64 << 10, 16 << 20};
 
 const std::string& randomBytes(std::size_t n)
 {
@@ -43,7 +43,7 @@ const vantrel::Text& encodedText(std::size_t n)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    for (auto n : kSizes)
+    for (auto n : SIZES)
         b->Arg(n);
 }
 
@@ -98,20 +98,20 @@ void Memcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-const vantrel::Text kAddress(
+const vantrel::Text ADDRESS(
     "http://dl.example.com/software/2026/release/vantrel-setup-2.0.0-x64.zip?token=4f1c2a9e7b3d5f60&from=web");
 
 void ThunderRoundTrip(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(vantrel::fromThunderLink(vantrel::toThunderLink(kAddress)));
+        benchmark::DoNotOptimize(vantrel::fromThunderLink(vantrel::toThunderLink(ADDRESS)));
     state.SetItemsProcessed(state.iterations());
 }
 
 void FlashgetRoundTrip(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(vantrel::fromFlashgetLink(vantrel::toFlashgetLink(kAddress)));
+        benchmark::DoNotOptimize(vantrel::fromFlashgetLink(vantrel::toFlashgetLink(ADDRESS)));
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         return found == reporter.bytesPerSecond.end() ? 0.0 : found->second;
     };
     auto ratio = [&](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
-    for (auto n : kSizes) {
+    for (auto n : SIZES) {
         std::printf("%10lld %11.2fx %11.2fx %14.1f\n", static_cast<long long>(n),
                     ratio(median("Encode_vantrel", n), median("Encode_openssl", n)),
                     ratio(median("Decode_vantrel", n), median("Decode_openssl", n)), median("Memcpy", n) / 1e9);

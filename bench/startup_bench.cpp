@@ -87,23 +87,23 @@ int main(int argc, char* argv[])
     const std::string probe = self.substr(0, self.find_last_of('/') + 1) + "vantrel_startup_probe";
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    static const char* const kRoles[] = {"vantrel", "floor", "captions"};
-    constexpr int kCount = 3;
-    for (const char* role : kRoles)
+    static const char* const ROLES[] = {"vantrel", "floor", "captions"};
+    constexpr int COUNT = 3;
+    for (const char* role : ROLES)
         runOnce(probe, role);  // warm the file cache
-    std::vector<double> ms[kCount], mib[kCount];
+    std::vector<double> ms[COUNT], mib[COUNT];
     for (int i = 0; i < runs; ++i) {
         // Rotate the order, so that no role always follows another.
-        for (int k = 0; k < kCount; ++k) {
-            const int role = (i + k) % kCount;
-            const Sample s = runOnce(probe, kRoles[role]);
+        for (int k = 0; k < COUNT; ++k) {
+            const int role = (i + k) % COUNT;
+            const Sample s = runOnce(probe, ROLES[role]);
             ms[role].push_back(s.milliseconds);
             mib[role].push_back(s.peakMiB);
         }
     }
 
-    double t[kCount], m[kCount];
-    for (int r = 0; r < kCount; ++r) {
+    double t[COUNT], m[COUNT];
+    for (int r = 0; r < COUNT; ++r) {
         t[r] = median(ms[r]);
         m[r] = median(mib[r]);
     }

@@ -52,13 +52,13 @@ int main(int argc, char* argv[])
     FirstPaint probe;
     std::unique_ptr<QWidget> window;
     if (role == "floor" || role == "captions") {
-        static const char* const kCaptions[16] = {
+        static const char* const CAPTIONS[16] = {
             "", "输入区", "请输入Http://,Ftp://,Thunder://或Flashget://开头的地址!", "输出区", "", "", "操作区", "",
             "普通地址>>迅雷地址", "迅雷地址>>普通地址", "普通地址>>快车地址", "快车地址>>普通地址",
             "复制内容到剪贴板", "从剪贴板粘贴内容", "访问Mellowby社区", "关于本软件"};
         window = std::make_unique<QWidget>();
         for (int i = 0; i < 16; ++i) {
-            const QString text = role == "floor" ? QStringLiteral("Widget %1").arg(i) : QString::fromUtf8(kCaptions[i]);
+            const QString text = role == "floor" ? QStringLiteral("Widget %1").arg(i) : QString::fromUtf8(CAPTIONS[i]);
             (new QLabel(text, window.get()))->setGeometry(8 + i % 2 * 250, 8 + i / 2 * 30, 240, 24);
         }
         window->show();

@@ -17,7 +17,9 @@ bool replay(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        // As UTF-8: path::c_str() is a wide string on Windows.
+        const std::u8string name = file.u8string();
+        std::fprintf(stderr, "cannot read %s\n", reinterpret_cast<const char*>(name.c_str()));
         return false;
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -13,8 +13,30 @@ namespace vantrel {
 
 namespace {
 
+// Big-endian 64-bit load. Portable shifts: GCC, Clang and MSVC fold them into
+// one load and one byte swap.
+inline std::uint64_t loadBigEndian64(const unsigned char* in) noexcept
+{
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        word = (word & 0x00FF00FF00FF00FFull) << 8 | (word >> 8 & 0x00FF00FF00FF00FFull);
+        word = (word & 0x0000FFFF0000FFFFull) << 16 | (word >> 16 & 0x0000FFFF0000FFFFull);
+        word = word << 32 | word >> 32;
+    }
+    return word;
+}
+
+inline void storeBigEndian64(std::uint64_t word, char* out) noexcept
+{
+    unsigned char bytes[8];
+    for (int i = 7; i >= 0; --i, word >>= 8)
+        bytes[i] = static_cast<unsigned char>(word);
+    std::memcpy(out, bytes, 8);
+}
+
 // Every 12-bit value as its two Base64 characters: one lookup per half group.
-constexpr auto kPairs = [] {
+constexpr auto PAIRS = [] {
     std::array<std::array<char, 2>, 4096> pairs{};
     for (std::size_t v = 0; v < pairs.size(); ++v)
         pairs[v] = {BASE64_ALPHABET[v >> 6], BASE64_ALPHABET[v & 63]};
@@ -28,7 +50,7 @@ struct SextetTables {
     std::array<std::uint32_t, 256> at[4];
 };
 
-constexpr SextetTables kSextets = [] {
+constexpr SextetTables SEXTETS = [] {
     SextetTables t{};
     for (std::size_t c = 0; c < 256; ++c) {
         const auto found = BASE64_ALPHABET.find(static_cast<char>(c));
@@ -41,8 +63,8 @@ constexpr SextetTables kSextets = [] {
 
 inline char* encodeGroup(std::uint32_t v, char* out) noexcept
 {
-    std::memcpy(out, kPairs[v >> 12].data(), 2);
-    std::memcpy(out + 2, kPairs[v & 0xFFF].data(), 2);
+    std::memcpy(out, PAIRS[v >> 12].data(), 2);
+    std::memcpy(out + 2, PAIRS[v & 0xFFF].data(), 2);
     return out + 4;
 }
 
@@ -51,10 +73,7 @@ char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
 {
     // Two groups per step, read with one 8-byte load while 2 spare bytes remain.
     for (; groups >= 3; groups -= 2, in += 6) {
-        std::uint64_t word;
-        std::memcpy(&word, in, 8);
-        if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap64(word);
+        const std::uint64_t word = loadBigEndian64(in);
         out = encodeGroup(static_cast<std::uint32_t>(word >> 40), out);
         out = encodeGroup(static_cast<std::uint32_t>(word >> 16) & 0xFFFFFF, out);
     }
@@ -65,7 +84,7 @@ char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
 
 inline std::uint32_t decodeGroup(const unsigned char* c) noexcept
 {
-    return kSextets.at[0][c[0]] | kSextets.at[1][c[1]] | kSextets.at[2][c[2]] | kSextets.at[3][c[3]];
+    return SEXTETS.at[0][c[0]] | SEXTETS.at[1][c[1]] | SEXTETS.at[2][c[2]] | SEXTETS.at[3][c[3]];
 }
 
 // Appends the three bytes of a group, leaving out those that are zero.
@@ -86,6 +105,27 @@ inline char* putGroup(std::uint32_t v, char* out) noexcept
     out += b1 != 0;
     *out = b2;
     out += b2 != 0;
+    return out;
+}
+
+// Decodes whole groups, none of them the last; returns the end of the output.
+// Two groups go out as one 8-byte store, whose last two bytes are scratch:
+// they land where the following groups write, and the last group is never
+// decoded here, so a buffer of base64DecodedCapacity bytes always holds them.
+char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
+{
+    for (; groups >= 2; groups -= 2, in += 8) {
+        const std::uint64_t v = std::uint64_t{decodeGroup(in)} << 24 | decodeGroup(in + 4);
+        if (((v - 0x010101010101) & ~v & 0x808080808080) == 0) {  // no zero byte: the common case
+            storeBigEndian64(v << 16, out);
+            out += 6;
+        } else {
+            out = putGroup(static_cast<std::uint32_t>(v >> 24), out);
+            out = putGroup(static_cast<std::uint32_t>(v) & 0xFFFFFF, out);
+        }
+    }
+    if (groups == 1)
+        out = putGroup(decodeGroup(in), out);
     return out;
 }
 
@@ -110,7 +150,8 @@ void Base64Writer::write(std::string_view piece) noexcept
     out_ = encodeGroups(in, left / 3, out_);
     in += left / 3 * 3;
     pendingCount_ = left % 3;
-    std::memcpy(pending_, in, pendingCount_);
+    for (std::size_t i = 0; i < pendingCount_; ++i)  // no memcpy: `in` is null for an empty view
+        pending_[i] = in[i];
 }
 
 char* Base64Writer::finish() noexcept
@@ -125,87 +166,89 @@ char* Base64Writer::finish() noexcept
     return out_;
 }
 
-// Decodes whole groups, none of them the last; returns the end of the output,
-// which needs two spare bytes: two groups go out as one 8-byte store.
-char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
+}  // namespace detail
+
+char* base64Encode(std::string_view bytes, char* out) noexcept
 {
-    for (; groups >= 2; groups -= 2, in += 8) {
-        const std::uint64_t v = std::uint64_t{decodeGroup(in)} << 24 | decodeGroup(in + 4);
-        if (((v - 0x010101010101) & ~v & 0x808080808080) == 0) {  // no zero byte: the common case
-            std::uint64_t word = v << 16;
-            if constexpr (std::endian::native == std::endian::little)
-                word = __builtin_bswap64(word);
-            std::memcpy(out, &word, 8);
-            out += 6;
-        } else {
-            out = putGroup(static_cast<std::uint32_t>(v >> 24), out);
-            out = putGroup(static_cast<std::uint32_t>(v) & 0xFFFFFF, out);
-        }
-    }
-    if (groups == 1)
-        out = putGroup(decodeGroup(in), out);
-    return out;
+    const std::size_t groups = bytes.size() / 3;
+    out = encodeGroups(reinterpret_cast<const unsigned char*>(bytes.data()), groups, out);
+    detail::Base64Writer tail(out);
+    tail.write(bytes.substr(groups * 3));
+    return tail.finish();
 }
 
-std::string decodeBase64(std::string_view text)
+Text base64Encode(std::string_view bytes)
 {
-    const std::size_t n = text.size();
-    if (n == 0 || n % 4 != 0)
-        return {};
-
-    // As in base64Encode: through a small buffer, appended to reserved space.
-    std::string bytes;
-    bytes.reserve(n / 4 * 3);
-    constexpr std::size_t kGroupsPerChunk = 1024;
-    char chunk[kGroupsPerChunk * 3 + 2];
-    auto in = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t groups = n / 4 - 1; groups > 0;) {
-        const std::size_t k = std::min(groups, kGroupsPerChunk);
-        bytes.append(chunk, static_cast<std::size_t>(decodeGroups(in, k, chunk) - chunk));
-        in += k * 4;
-        groups -= k;
+    // Written through a small buffer that stays in the cache and appended to
+    // space reserved once: no pass over the whole result to zero it first.
+    std::string text;
+    text.reserve(base64EncodedSize(bytes.size()));
+    constexpr std::size_t GROUPS_PER_CHUNK = 1024;
+    char chunk[GROUPS_PER_CHUNK * 4];
+    while (bytes.size() > GROUPS_PER_CHUNK * 3) {
+        const std::string_view piece = bytes.substr(0, GROUPS_PER_CHUNK * 3);
+        text.append(chunk, static_cast<std::size_t>(base64Encode(piece, chunk) - chunk));
+        bytes.remove_prefix(piece.size());
     }
+    text.append(chunk, static_cast<std::size_t>(base64Encode(bytes, chunk) - chunk));
+    return detail::TextAccess::adopt(std::move(text));
+}
+
+void base64Encode(std::string_view bytes, std::string& out)
+{
+    // Grows only when the text is longer than any before: a reused string is
+    // neither reallocated nor zeroed again.
+    out.resize(base64EncodedSize(bytes.size()));
+    base64Encode(bytes, out.data());
+}
+
+char* base64Decode(std::string_view base64, char* out) noexcept
+{
+    const std::size_t n = base64.size();
+    if (n == 0 || n % 4 != 0)
+        return out;
+    auto in = reinterpret_cast<const unsigned char*>(base64.data());
+    out = decodeGroups(in, n / 4 - 1, out);
 
     // Only the last group can hold pads: a final "=", and a "=" before it when
     // the final one was a pad, stand for zero bits. "=" anywhere else is just a
     // byte outside the alphabet.
     unsigned char last[4];
-    std::memcpy(last, in, 4);
+    std::memcpy(last, in + n - 4, 4);
     if (last[3] == '=') {
         last[3] = 'A';
         if (last[2] == '=')
             last[2] = 'A';
     }
-    bytes.append(chunk, static_cast<std::size_t>(putGroup(decodeGroup(last), chunk) - chunk));
-    return bytes;
-}
-
-}  // namespace detail
-
-Text base64Encode(std::string_view bytes)
-{
-    // Written through a small buffer that stays in the cache and appended to
-    // reserved space: no pass over the whole result to zero it first.
-    std::string text;
-    text.reserve(detail::encodedSize(bytes.size()));
-    constexpr std::size_t kGroupsPerChunk = 1024;
-    char chunk[kGroupsPerChunk * 4];
-    auto in = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t groups = bytes.size() / 3; groups > 0;) {
-        const std::size_t n = std::min(groups, kGroupsPerChunk);
-        text.append(chunk, static_cast<std::size_t>(encodeGroups(in, n, chunk) - chunk));
-        in += n * 3;
-        groups -= n;
-    }
-    detail::Base64Writer tail(chunk);
-    tail.write(bytes.substr(bytes.size() / 3 * 3));
-    text.append(chunk, static_cast<std::size_t>(tail.finish() - chunk));
-    return detail::TextAccess::adopt(std::move(text));
+    return putGroup(decodeGroup(last), out);
 }
 
 ByteString base64Decode(const Text& base64)
 {
-    return detail::decodeBase64(base64.view());
+    // As in base64Encode: through a small buffer, appended to reserved space.
+    std::string_view text = base64.view();
+    if (text.empty() || text.size() % 4 != 0)
+        return {};
+    std::string bytes;
+    bytes.reserve(base64DecodedCapacity(text.size()));
+    constexpr std::size_t GROUPS_PER_CHUNK = 1024;
+    char chunk[GROUPS_PER_CHUNK * 3 + 2];
+    auto in = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t groups = text.size() / 4 - 1; groups > 0;) {
+        const std::size_t k = std::min(groups, GROUPS_PER_CHUNK);
+        bytes.append(chunk, static_cast<std::size_t>(decodeGroups(in, k, chunk) - chunk));
+        in += k * 4;
+        groups -= k;
+    }
+    const auto lastGroup = std::string_view(reinterpret_cast<const char*>(in), 4);
+    bytes.append(chunk, static_cast<std::size_t>(base64Decode(lastGroup, chunk) - chunk));
+    return bytes;
+}
+
+void base64Decode(std::string_view base64, std::string& out)
+{
+    out.resize(base64DecodedCapacity(base64.size()));
+    out.resize(static_cast<std::size_t>(base64Decode(base64, out.data()) - out.data()));
 }
 
 }  // namespace vantrel

@@ -1,20 +1,14 @@
-// Codec-internal Base64 building blocks shared by base64.cpp and links.cpp.
+// Codec-internal Base64 building block shared by base64.cpp and links.cpp.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace vantrel::detail {
 
-constexpr std::size_t encodedSize(std::size_t bytes) noexcept
-{
-    return (bytes + 2) / 3 * 4;
-}
-
 // Writes the Base64 text of a run of bytes that arrives in pieces, straight
-// into a buffer of encodedSize(total) characters, so that a link is built
-// without joining its markers and address first.
+// into a buffer of base64EncodedSize(total) characters, so that a link is
+// built without joining its markers and address first.
 class Base64Writer {
 public:
     explicit Base64Writer(char* out) noexcept : out_(out) {}
@@ -27,8 +21,5 @@ private:
     unsigned char pending_[3] = {};
     std::size_t pendingCount_ = 0;
 };
-
-// Decodes leniently (see base64.h); the result holds no zero byte.
-std::string decodeBase64(std::string_view in);
 
 }  // namespace vantrel::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vantrel/base64.h"
+
 #include "base64_impl.h"
 #include "text_access.h"
 
@@ -10,36 +12,85 @@ namespace vantrel {
 
 namespace {
 
-Text toLink(std::string_view prefix, std::string_view open, const Text& address, std::string_view close)
+// A Text ends at its first zero byte; the view forms read their input the same way.
+std::string_view asText(std::string_view bytes) noexcept
 {
-    const std::size_t wrapped = open.size() + address.size() + close.size();
-    std::string link(prefix.size() + detail::encodedSize(wrapped), '\0');
+    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+    return zero == nullptr ? bytes : bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
+}
+
+void toLink(std::string_view prefix, std::string_view open, std::string_view address, std::string_view close,
+            std::string& link)
+{
+    address = asText(address);
+    link.resize(prefix.size() + base64EncodedSize(open.size() + address.size() + close.size()));
     std::memcpy(link.data(), prefix.data(), prefix.size());
     detail::Base64Writer writer(link.data() + prefix.size());
     writer.write(open);
-    writer.write(address.view());
+    writer.write(address);
     writer.write(close);
     writer.finish();
+}
+
+Text toLink(std::string_view prefix, std::string_view open, const Text& address, std::string_view close)
+{
+    std::string link;
+    link.reserve(prefix.size() + base64EncodedSize(open.size() + address.size() + close.size()));
+    toLink(prefix, open, address.view(), close, link);
     return detail::TextAccess::adopt(std::move(link));
 }
 
-Text decodePayload(std::string_view link, std::size_t offset)
+// Decodes the payload that begins `offset` bytes into the link, if any.
+void decodePayload(std::string_view link, std::size_t offset, std::string& out)
 {
-    return detail::TextAccess::adopt(detail::decodeBase64(link.substr(std::min(offset, link.size()))));
+    base64Decode(link.substr(std::min(offset, link.size())), out);
 }
 
 // A decoded text that begins with `open` and ends with `close` is a link this
 // format wrote: the address is exactly what lies between, even when it holds
 // the markers itself. Cuts the markers off in place and says whether it did.
-bool unwrapFramed(Text& decoded, std::string_view open, std::string_view close)
+bool unwrapFramed(std::string& bytes, std::string_view open, std::string_view close)
 {
-    std::string& bytes = detail::TextAccess::bytes(decoded);
     const std::string_view v = bytes;
     if (v.size() < open.size() + close.size() || !v.starts_with(open) || !v.ends_with(close))
         return false;
     bytes.resize(bytes.size() - close.size());
     bytes.erase(0, open.size());
     return true;
+}
+
+// Not a framed text: keep the reading that older links were made for, the
+// address from after the first "AA" for b - 3 bytes, with b the 1-based
+// position of the first "ZZ" (reckoned from the start, not from the "AA").
+void stripUnframedThunder(std::string& decoded)
+{
+    const std::size_t a = decoded.find(THUNDER_OPEN);
+    const std::size_t b = decoded.find(THUNDER_CLOSE);
+    const std::size_t from = a == std::string::npos ? 0 : a + THUNDER_OPEN.size();
+    if (b == std::string::npos || b < 2 || from >= decoded.size()) {
+        decoded.clear();
+        return;
+    }
+    const std::size_t count = std::min(b - 2, decoded.size() - from);
+    decoded.erase(0, from);
+    decoded.resize(count);
+}
+
+// Every "[FLASHGET]", found from the left without overlap, deleted in place.
+void deleteMarkers(std::string& decoded)
+{
+    std::size_t hit = decoded.find(FLASHGET_MARKER);
+    std::size_t to = hit;
+    while (hit != std::string::npos) {
+        const std::size_t keep = hit + FLASHGET_MARKER.size();
+        const std::size_t next = decoded.find(FLASHGET_MARKER, keep);
+        const std::size_t end = next == std::string::npos ? decoded.size() : next;
+        std::memmove(decoded.data() + to, decoded.data() + keep, end - keep);
+        to += end - keep;
+        hit = next;
+    }
+    if (to != std::string::npos)
+        decoded.resize(to);
 }
 
 }  // namespace
@@ -54,36 +105,79 @@ Text toFlashgetLink(const Text& address)
     return toLink(FLASHGET_PREFIX, FLASHGET_MARKER, address, FLASHGET_MARKER);
 }
 
-Text fromThunderLink(const Text& link)
+Text toQqdlLink(const Text& address)
+{
+    return toLink(QQDL_PREFIX, {}, address, {});
+}
+
+void toThunderLink(std::string_view address, std::string& link)
+{
+    toLink(THUNDER_PREFIX, THUNDER_OPEN, address, THUNDER_CLOSE, link);
+}
+
+void toFlashgetLink(std::string_view address, std::string& link)
+{
+    toLink(FLASHGET_PREFIX, FLASHGET_MARKER, address, FLASHGET_MARKER, link);
+}
+
+void toQqdlLink(std::string_view address, std::string& link)
+{
+    toLink(QQDL_PREFIX, {}, address, {}, link);
+}
+
+void fromThunderLink(std::string_view link, std::string& address)
 {
     // The scheme is not read: any 10 bytes may stand in front of the payload.
-    return stripThunderMarkers(decodePayload(link.view(), THUNDER_PREFIX.size()));
+    decodePayload(asText(link), THUNDER_PREFIX.size(), address);
+    if (!unwrapFramed(address, THUNDER_OPEN, THUNDER_CLOSE))
+        stripUnframedThunder(address);
 }
 
-Text stripThunderMarkers(Text decoded)
+void fromFlashgetLink(std::string_view link, std::string& address)
 {
-    if (unwrapFramed(decoded, THUNDER_OPEN, THUNDER_CLOSE))
-        return decoded;
-    // Not a framed text: keep the reading that older links were made for. The
-    // count is reckoned from the start of the text, not from the "AA".
-    const std::ptrdiff_t a = findText(decoded, Text(THUNDER_OPEN));
-    const std::ptrdiff_t b = findText(decoded, Text(THUNDER_CLOSE));
-    return midText(decoded, a + 2, b - 3);
-}
-
-Text fromFlashgetLink(const Text& link)
-{
-    std::string_view source = link.view();
+    std::string_view source = asText(link);
     const std::size_t prefixAt = source.find(FLASHGET_PREFIX);
     // Fields that some pages append after "&" are not part of the address.
     source = source.substr(0, source.find('&'));
     // Without the prefix, position -1 + 11 (1-based) still names byte 10.
     const std::size_t payloadAt = prefixAt == std::string_view::npos ? 9 : prefixAt + FLASHGET_PREFIX.size();
+    decodePayload(source, payloadAt, address);
+    if (!unwrapFramed(address, FLASHGET_MARKER, FLASHGET_MARKER))
+        deleteMarkers(address);
+}
 
-    Text decoded = decodePayload(source, payloadAt);
-    if (unwrapFramed(decoded, FLASHGET_MARKER, FLASHGET_MARKER))
-        return decoded;
-    return replaceAllText(std::move(decoded), Text(FLASHGET_MARKER), Text());
+void fromQqdlLink(std::string_view link, std::string& address)
+{
+    decodePayload(asText(link), QQDL_PREFIX.size(), address);
+}
+
+Text fromThunderLink(const Text& link)
+{
+    std::string address;
+    fromThunderLink(link.view(), address);
+    return detail::TextAccess::adopt(std::move(address));
+}
+
+Text fromFlashgetLink(const Text& link)
+{
+    std::string address;
+    fromFlashgetLink(link.view(), address);
+    return detail::TextAccess::adopt(std::move(address));
+}
+
+Text fromQqdlLink(const Text& link)
+{
+    std::string address;
+    fromQqdlLink(link.view(), address);
+    return detail::TextAccess::adopt(std::move(address));
+}
+
+Text stripThunderMarkers(Text decoded)
+{
+    std::string& bytes = detail::TextAccess::bytes(decoded);
+    if (!unwrapFramed(bytes, THUNDER_OPEN, THUNDER_CLOSE))
+        stripUnframedThunder(bytes);
+    return decoded;
 }
 
 }  // namespace vantrel

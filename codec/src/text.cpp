@@ -16,7 +16,7 @@ std::size_t offsetOf(std::ptrdiff_t start) noexcept
 
 }  // namespace
 
-Text::Text(const char* cstr) noexcept
+Text::Text(const char* cstr)
     : bytes_(cstr != nullptr ? cstr : "")
 {
 }

@@ -23,7 +23,7 @@ std::string withoutZeros(std::string bytes)
 }
 
 // A Base64 text and its bytes, as any RFC 4648 coder has them.
-struct Vector : testing::NamedCase {
+struct Vector : test_support::NamedCase {
     std::string bytes;
     const char* base64;
 };
@@ -39,6 +39,24 @@ TEST_P(StandardVectors, EncodeDecodeAndBothRoundTrips)
     EXPECT_EQ(base64Encode(base64Decode(v.base64)), Text(v.base64)) << "holds for vectors without zero bytes";
 }
 
+TEST_P(StandardVectors, BulkFormsGiveTheSameBytes)
+{
+    const Vector& v = GetParam();
+    std::string reused(100, '#');  // longer than any vector: it must shrink
+    base64Encode(v.bytes, reused);
+    EXPECT_EQ(reused, v.base64);
+    base64Decode(v.base64, reused);
+    EXPECT_EQ(reused, withoutZeros(v.bytes));
+
+    const std::string_view text(v.base64);
+    std::string buffer(base64EncodedSize(v.bytes.size()), '#');
+    EXPECT_EQ(base64Encode(v.bytes, buffer.data()), buffer.data() + buffer.size());
+    EXPECT_EQ(buffer, v.base64);
+    buffer.assign(base64DecodedCapacity(text.size()), '#');
+    buffer.resize(static_cast<std::size_t>(base64Decode(text, buffer.data()) - buffer.data()));
+    EXPECT_EQ(buffer, withoutZeros(v.bytes));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rfc4648, StandardVectors, ::testing::Values(
     Vector{"Empty", "", ""},
     Vector{"f", "f", "Zg=="},
@@ -47,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Rfc4648, StandardVectors, ::testing::Values(
     Vector{"foob", "foob", "Zm9vYg=="},
     Vector{"fooba", "fooba", "Zm9vYmE="},
     Vector{"foobar", "foobar", "Zm9vYmFy"}),
-    testing::CaseName());
+    test_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Links, StandardVectors, ::testing::Values(
     Vector{"OneByte", "A", "QQ=="},
@@ -59,7 +77,23 @@ INSTANTIATE_TEST_SUITE_P(Links, StandardVectors, ::testing::Values(
     Vector{"FlashgetWrapped", "[FLASHGET]abc[FLASHGET]", "W0ZMQVNIR0VUXWFiY1tGTEFTSEdFVF0="},
     Vector{"GbkDoubleByte", "AA\xD6\xD0ZZ", "QUHW0Fpa"},
     Vector{"AllOnes", "\xFF\xFF\xFF", "////"}),
-    testing::CaseName());
+    test_support::CaseName());
+
+TEST(Base64Encode, EmptyAndNullViewsGiveTheEmptyText)
+{
+    // A default view's data() is null: nothing may be copied from it.
+    EXPECT_EQ(base64Encode(std::string_view{}), Text());
+    EXPECT_EQ(base64Encode(std::string_view("x", 0)), Text());
+    std::string reused = "old";
+    base64Encode(std::string_view{}, reused);
+    EXPECT_EQ(reused, "");
+    base64Decode(std::string_view{}, reused);
+    EXPECT_EQ(reused, "");
+    char untouched = '#';
+    EXPECT_EQ(base64Encode(std::string_view{}, &untouched), &untouched);
+    EXPECT_EQ(base64Decode(std::string_view{}, &untouched), &untouched);
+    EXPECT_EQ(untouched, '#');
+}
 
 TEST(Base64Encode, EncodesZeroBytesLikeAnyOther)
 {
@@ -69,7 +103,7 @@ TEST(Base64Encode, EncodesZeroBytesLikeAnyOther)
 }
 
 // Inputs no strict decoder accepts, and what the links in circulation expect of them.
-struct Lenient : testing::NamedCase {
+struct Lenient : test_support::NamedCase {
     const char* base64;
     std::string bytes;
 };
@@ -101,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LenientDecoding, ::testing::Values(
     Lenient{"LeadingZeroByte", "AP8=", "\xFF"},
     Lenient{"NonZeroPadBitsGiveAByte", "QUJ=", "\x41\x42\x40"},
     Lenient{"NonZeroPadBitsTwoPads", "QR==", "\x41\x10"}),
-    testing::CaseName());
+    test_support::CaseName());
 
 TEST(Base64Decode, EveryByteOutsideTheAlphabetDecodesAsPlusAtEveryPosition)
 {
@@ -123,21 +157,30 @@ TEST(Base64Decode, EveryByteOutsideTheAlphabetDecodesAsPlusAtEveryPosition)
 
 TEST(Base64Encode, MatchesRfc4648OnRandomBytes)
 {
-    testing::RandomInputs random(20261213);
+    test_support::RandomInputs random(20261213);
     for (int i = 0; i < 3000; ++i) {
         const std::string bytes = random.bytes(random.length(4096));
         // An exact-size heap copy, so that a sanitizer sees any read past the end.
         const auto exact = std::make_unique<char[]>(bytes.size());
         std::copy(bytes.begin(), bytes.end(), exact.get());
-        const Text encoded = base64Encode(std::string_view(exact.get(), bytes.size()));
+        const std::string_view view(exact.get(), bytes.size());
+        const Text encoded = base64Encode(view);
         ASSERT_EQ(encoded.str(), literal::rfc4648Encode(bytes)) << "length " << bytes.size();
         ASSERT_EQ(base64Decode(encoded), withoutZeros(bytes));
+
+        // The raw-buffer forms, into buffers of exactly the stated sizes.
+        const auto text = std::make_unique<char[]>(base64EncodedSize(bytes.size()));
+        ASSERT_EQ(base64Encode(view, text.get()), text.get() + encoded.size());
+        ASSERT_EQ(std::string_view(text.get(), encoded.size()), encoded.view());
+        const auto decoded = std::make_unique<char[]>(base64DecodedCapacity(encoded.size()));
+        const char* end = base64Decode(std::string_view(text.get(), encoded.size()), decoded.get());
+        ASSERT_EQ(std::string_view(decoded.get(), static_cast<std::size_t>(end - decoded.get())), withoutZeros(bytes));
     }
 }
 
 TEST(Base64Decode, MatchesTheLiteralDecoderOnRandomText)
 {
-    testing::RandomInputs random(4648);
+    test_support::RandomInputs random(4648);
     for (int i = 0; i < 20000; ++i) {
         std::size_t n = random.length(2048);
         if (random.below(4) != 0)

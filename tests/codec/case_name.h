@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-namespace vantrel::testing {
+namespace vantrel::test_support {
 
 struct NamedCase {
     const char* name;
@@ -29,4 +29,4 @@ struct CaseName {
     }
 };
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test_support

@@ -12,38 +12,42 @@
 namespace vantrel {
 namespace {
 
-// An address and both of its links.
-struct Example : testing::NamedCase {
+// An address and its links.
+struct Example : test_support::NamedCase {
     Text address;
     Text thunder;
     Text flashget;
+    Text qqdl;
 };
 
 class LinkExamples : public ::testing::TestWithParam<Example> {};
 
-TEST_P(LinkExamples, EncodeAndDecodeBothFormats)
+TEST_P(LinkExamples, EncodeAndDecodeEveryFormat)
 {
     const Example& e = GetParam();
     EXPECT_EQ(toThunderLink(e.address), e.thunder);
     EXPECT_EQ(toFlashgetLink(e.address), e.flashget);
+    EXPECT_EQ(toQqdlLink(e.address), e.qqdl);
     EXPECT_EQ(fromThunderLink(e.thunder), e.address);
     EXPECT_EQ(fromFlashgetLink(e.flashget), e.address);
+    EXPECT_EQ(fromQqdlLink(e.qqdl), e.address);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LinkExamples, ::testing::Values(
     Example{"NoPad", "ftp://srv/a", "thunder://QUFmdHA6Ly9zcnYvYVpa",
-            "Flashget://W0ZMQVNIR0VUXWZ0cDovL3Nydi9hW0ZMQVNIR0VUXQ=="},
+            "Flashget://W0ZMQVNIR0VUXWZ0cDovL3Nydi9hW0ZMQVNIR0VUXQ==", "qqdl://ZnRwOi8vc3J2L2E="},
     Example{"OnePad", "http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd"},
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi9mLnppcA=="},
     Example{"TwoPads", "http://srv/file", "thunder://QUFodHRwOi8vc3J2L2ZpbGVaWg==",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZmlsZVtGTEFTSEdFVF0="},
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZmlsZVtGTEFTSEdFVF0=", "qqdl://aHR0cDovL3Nydi9maWxl"},
     Example{"GbkBytes", "http://srv/\xD6\xD0\xCE\xC4.txt", "thunder://QUFodHRwOi8vc3J2L9bQzsQudHh0Wlo=",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYv1tDOxC50eHRbRkxBU0hHRVRd"},
-    Example{"Blanks", "   ", "thunder://QUEgICBaWg==", "Flashget://W0ZMQVNIR0VUXSAgIFtGTEFTSEdFVF0="}),
-    testing::CaseName());
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYv1tDOxC50eHRbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi/W0M7ELnR4dA=="},
+    Example{"Blanks", "   ", "thunder://QUEgICBaWg==", "Flashget://W0ZMQVNIR0VUXSAgIFtGTEFTSEdFVF0=",
+            "qqdl://ICAg"}),
+    test_support::CaseName());
 
 // Links as users paste them, and what each decoder makes of them.
-struct Reading : testing::NamedCase {
+struct Reading : test_support::NamedCase {
     Text (*decode)(const Text&);
     Text link;
     Text expected;
@@ -78,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkReading, ::testing::Values(
     // Not framed by markers at both ends: every marker goes, wherever it stands.
     Reading{"FlashgetStrayMarkersDeleted", fromFlashgetLink, "Flashget://W0ZMQVNIR0VUXWFiW0ZMQVNIR0VUXWNk", "abcd"},
     Reading{"FlashgetNoMarkers", fromFlashgetLink, "Flashget://YWJj", "abc"}),
-    testing::CaseName());
+    test_support::CaseName());
 
-struct Stripping : testing::NamedCase {
+struct Stripping : test_support::NamedCase {
     Text decoded;
     Text expected;
 };
@@ -104,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StripThunderMarkers, ::testing::Values(
     Stripping{"ClosingBeforeOpening", "ZZAA", ""},
     Stripping{"Overlapping", "AAZ", ""},
     Stripping{"Empty", "", ""}),
-    testing::CaseName());
+    test_support::CaseName());
 
 // Faults of the older decoders that lost part of the address.
 TEST(LinkRegression, ThunderAddressHoldingZZComesBackWhole)
@@ -126,23 +130,48 @@ TEST(LinkRegression, AddressesLongerThanAThousandBase64BytesComeBackWhole)
     EXPECT_EQ(fromFlashgetLink(toFlashgetLink(address)), address);
 }
 
-TEST(LinkProperty, EveryAddressSurvivesBothLinks)
+TEST(LinkProperty, EveryAddressSurvivesEveryLink)
 {
-    testing::RandomInputs random(11);
+    test_support::RandomInputs random(11);
     for (int i = 0; i < 5000; ++i) {
         const Text address(random.address(1 + random.length(20000)));
         ASSERT_EQ(fromThunderLink(toThunderLink(address)), address) << address;
         ASSERT_EQ(fromFlashgetLink(toFlashgetLink(address)), address) << address;
+        ASSERT_EQ(fromQqdlLink(toQqdlLink(address)), address) << address;
     }
+}
+
+// The bulk forms read their input as a Text would: up to the first zero byte.
+TEST(LinkBulkForms, MatchTheTextFormsAndStopAtAZero)
+{
+    using namespace std::string_literals;
+    const std::string address = "http://srv/f.zip"s;
+    std::string link = "stale and longer than the link that replaces it, to be shrunk";
+    toThunderLink(address + "\0ignored"s, link);
+    EXPECT_EQ(link, toThunderLink(Text(address)).str());
+    toFlashgetLink(address, link);
+    EXPECT_EQ(link, toFlashgetLink(Text(address)).str());
+    toQqdlLink(address, link);
+    EXPECT_EQ(link, toQqdlLink(Text(address)).str());
+
+    std::string read = "stale";
+    fromThunderLink(toThunderLink(Text(address)).str() + "\0QUFh"s, read);
+    EXPECT_EQ(read, address);
+    fromFlashgetLink(toFlashgetLink(Text(address)).str() + "&tail"s, read);
+    EXPECT_EQ(read, address);
+    fromQqdlLink(toQqdlLink(Text(address)).str(), read);
+    EXPECT_EQ(read, address);
+    fromThunderLink("not a link", read);
+    EXPECT_EQ(read, "");
 }
 
 TEST(LinkDecoders, MatchTheLiteralDecodersOnRandomLinks)
 {
-    static constexpr const char* kFronts[] = {
+    static constexpr const char* FRONTS[] = {
         "thunder://", "Thunder://", "Flashget://", "flashget://", "x Flashget://", "", "&", "AA", "Flashget://&",
     };
-    static constexpr const char* kTails[] = {"", "", "&", "&n=a.zip", "\n", " ", "==", "ZZ"};
-    testing::RandomInputs random(1005);
+    static constexpr const char* TAILS[] = {"", "", "&", "&n=a.zip", "\n", " ", "==", "ZZ"};
+    test_support::RandomInputs random(1005);
     for (int i = 0; i < 20000; ++i) {
         std::string payload;
         switch (random.below(3)) {
@@ -158,10 +187,15 @@ TEST(LinkDecoders, MatchTheLiteralDecodersOnRandomLinks)
         }
         if (!payload.empty() && random.below(4) == 0)
             payload[random.below(payload.size())] = random.base64ish(1)[0];
-        const std::string link = kFronts[random.below(std::size(kFronts))] + payload +
-                                 kTails[random.below(std::size(kTails))];
+        const std::string link = FRONTS[random.below(std::size(FRONTS))] + payload +
+                                 TAILS[random.below(std::size(TAILS))];
         ASSERT_EQ(fromThunderLink(Text(link)).str(), literal::fromThunderLink(link)) << link;
         ASSERT_EQ(fromFlashgetLink(Text(link)).str(), literal::fromFlashgetLink(link)) << link;
+        std::string bulk;
+        fromThunderLink(link, bulk);
+        ASSERT_EQ(bulk, literal::fromThunderLink(link)) << link;
+        fromFlashgetLink(link, bulk);
+        ASSERT_EQ(bulk, literal::fromFlashgetLink(link)) << link;
     }
 }
 

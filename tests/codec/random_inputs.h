@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::testing {
+namespace vantrel::test_support {
 
 class RandomInputs {
 public:
@@ -33,14 +33,14 @@ public:
     // link formats' own markers, which must survive a round trip.
     std::string address(std::size_t n)
     {
-        static constexpr std::string_view kPieces[] = {
+        static constexpr std::string_view PIECES[] = {
             "http://", "ftp://", "/", ".zip", "?a=1&b=2", "ZZ", "AA", "Z", "[FLASHGET]", "FLASHGET]",
             "\xD6\xD0", "\xCE\xC4", "\xCF\xC2\xD4\xD8", " ", "%20", "=", "+", "\xFF", "\x80",
         };
         std::string out;
         while (out.size() < n) {
             if (below(2) == 0)
-                out += kPieces[below(std::size(kPieces))];
+                out += PIECES[below(std::size(PIECES))];
             else
                 out += static_cast<char>(1 + below(255));
         }
@@ -51,13 +51,13 @@ public:
     // outside the alphabet and high bytes; no zero byte.
     std::string base64ish(std::size_t n)
     {
-        static constexpr std::string_view kAlphabet =
+        static constexpr std::string_view ALPHABET =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string out(n, 'A');
         for (char& c : out) {
             const std::size_t kind = below(16);
             if (kind < 11)
-                c = kAlphabet[below(64)];
+                c = ALPHABET[below(64)];
             else if (kind < 13)
                 c = '=';
             else if (kind < 14)
@@ -72,4 +72,4 @@ private:
     std::mt19937 rng_;
 };
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test_support

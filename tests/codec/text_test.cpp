@@ -37,7 +37,7 @@ TEST(Text, ChineseCharactersCountTwoBytes)
     EXPECT_EQ(midText(text, 3, 2), Text("\xCE\xC4"));
 }
 
-struct FindCase : testing::NamedCase {
+struct FindCase : test_support::NamedCase {
     Text text;
     Text sought;
     std::ptrdiff_t start;
@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindTextTest, ::testing::Values(
     FindCase{"StartPastEnd", "xZZ", "ZZ", 9, -1},
     FindCase{"InEmptyText", "", "ZZ", 1, -1},
     FindCase{"EmptySought", "abc", "", 2, 2}),
-    testing::CaseName());
+    test_support::CaseName());
 
-struct MidCase : testing::NamedCase {
+struct MidCase : test_support::NamedCase {
     Text text;
     std::ptrdiff_t start;
     std::ptrdiff_t count;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MidTextTest, ::testing::Values(
     MidCase{"NegativeStart", "abc", -1, 5, "abc"},
     MidCase{"ZeroCount", "abc", 1, 0, ""},
     MidCase{"NegativeCount", "abc", 1, -4, ""}),
-    testing::CaseName());
+    test_support::CaseName());
 
 TEST(Text, LeftTextTakesTheFirstBytes)
 {

@@ -130,7 +130,11 @@ std::string base64Decode(const std::string& text)
 std::string fromThunderLink(const std::string& link)
 {
     const std::string payload = midText(link, 11, textLength(link));
-    const std::string decoded = bytesToText(base64Decode(payload));
+    return stripThunderMarkers(bytesToText(base64Decode(payload)));
+}
+
+std::string stripThunderMarkers(const std::string& decoded)
+{
     bool framed = false;
     const std::string inner = unwrap(decoded, "AA", "ZZ", framed);
     if (framed)

@@ -21,4 +21,7 @@ std::string base64Decode(const std::string& text);
 std::string fromThunderLink(const std::string& link);
 std::string fromFlashgetLink(const std::string& link);
 
+// The address inside the decoded text of a Thunder link.
+std::string stripThunderMarkers(const std::string& decoded);
+
 }  // namespace vantrel::literal

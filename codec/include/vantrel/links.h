@@ -1,15 +1,16 @@
-// Thunder and FlashGet links.
+// Thunder, FlashGet and qqdl links.
 //
 //   Thunder link:  "thunder://"  + Base64("AA" + address + "ZZ")
 //   FlashGet link: "Flashget://" + Base64("[FLASHGET]" + address + "[FLASHGET]")
+//   qqdl link:     "qqdl://"     + Base64(address)
 //
 // The address is a Text of GBK bytes, used as it is: nothing is trimmed,
-// checked or escaped. Base64 is that of base64.h; a FlashGet link written here
-// ends with its Base64 text.
+// checked or escaped. Base64 is that of base64.h; a link written here ends
+// with its Base64 text.
 //
 // Reading a link never fails; a malformed link gives some text, often empty:
 //   - fromThunderLink skips the first 10 bytes, whatever they are, and decodes
-//     the rest;
+//     the rest; fromQqdlLink does the same with the first 7;
 //   - fromFlashgetLink finds "Flashget://" case-sensitively (when it is absent
 //     the Base64 text is taken from byte 10), ignores everything from the first
 //     "&" on, and decodes what follows the prefix;
@@ -17,10 +18,14 @@
 //     exactly what lies between them; any other keeps an older reading: see
 //     stripThunderMarkers, and for FlashGet every "[FLASHGET]" is deleted.
 // Every link written here reads back as its address, whatever its bytes and
-// length: fromThunderLink(toThunderLink(a)) == a and
-// fromFlashgetLink(toFlashgetLink(a)) == a.
+// length: fromThunderLink(toThunderLink(a)) == a, and the same for the others.
+//
+// Each function also comes in a form for bulk work that takes the bytes as a
+// view and replaces the content of a string the caller reuses. It gives the
+// same bytes as the Text form given Text(view), which ends at the first zero.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "vantrel/text.h"
@@ -32,12 +37,23 @@ inline constexpr std::string_view THUNDER_OPEN = "AA";
 inline constexpr std::string_view THUNDER_CLOSE = "ZZ";
 inline constexpr std::string_view FLASHGET_PREFIX = "Flashget://";
 inline constexpr std::string_view FLASHGET_MARKER = "[FLASHGET]";
+inline constexpr std::string_view QQDL_PREFIX = "qqdl://";
 
 [[nodiscard]] Text toThunderLink(const Text& address);
 [[nodiscard]] Text toFlashgetLink(const Text& address);
+[[nodiscard]] Text toQqdlLink(const Text& address);
 
 [[nodiscard]] Text fromThunderLink(const Text& link);
 [[nodiscard]] Text fromFlashgetLink(const Text& link);
+[[nodiscard]] Text fromQqdlLink(const Text& link);
+
+void toThunderLink(std::string_view address, std::string& link);
+void toFlashgetLink(std::string_view address, std::string& link);
+void toQqdlLink(std::string_view address, std::string& link);
+
+void fromThunderLink(std::string_view link, std::string& address);
+void fromFlashgetLink(std::string_view link, std::string& address);
+void fromQqdlLink(std::string_view link, std::string& address);
 
 // The address inside the decoded text of a Thunder link. A text that begins
 // with "AA" and ends with "ZZ" gives what lies between them. Any other text

@@ -6,8 +6,9 @@
 // Chinese character counts two; positions are 1-based and a search that finds
 // nothing gives -1. A ByteString is a counted run of any bytes, zeros included.
 //
-// Every function returns a new value and leaves its arguments alone; none of
-// them fails.
+// Every function returns a new value and leaves its arguments alone. None of
+// them reports a failure; the only exception that can leave them is
+// std::bad_alloc, when memory runs out.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,7 @@ class Text {
 public:
     Text() = default;
     // A C string: the bytes before its terminating zero.
-    Text(const char* cstr) noexcept;  // NOLINT(google-explicit-constructor): literals read as texts
+    Text(const char* cstr);  // NOLINT(google-explicit-constructor): literals read as texts
     // The bytes before the first zero byte; all of them when there is none.
     explicit Text(std::string_view bytes);
     explicit Text(std::string&& bytes) noexcept;
