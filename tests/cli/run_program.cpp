@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,8 +31,13 @@ struct Files {
     fs::path in, out, err;
     Files()
     {
+        // Named after the test: ctest runs tests side by side in separate processes.
         static int serial = 0;
-        const fs::path base = fs::temp_directory_path() / ("vantrel-cli-run-" + std::to_string(++serial));
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+        const fs::path base = fs::temp_directory_path() / ("vantrel-cli-" + name + "-" + std::to_string(++serial));
         in = base;
         in += ".in";
         out = base;
