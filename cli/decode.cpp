@@ -18,7 +18,6 @@ int decodeCommand(const Options& options, Reporter& reporter)
     Session session(options, reporter);
     const ReadOptions readOptions{.strict = options.strict, .charset = options.charset};
     Reading reading;
-    std::string address;
     return session.run([&](Input& input) {
         LineReader lines(input, &session.output());
         std::string_view line;
@@ -44,9 +43,8 @@ int decodeCommand(const Options& options, Reporter& reporter)
                 session.addReading(record, reading);
                 session.writeRecord(record);
             } else if (reading.ok()) {
-                address.clear();
-                session.appendAddress(reading, address);
-                session.output().line(address);
+                session.appendAddress(reading, session.output().pending());
+                session.output().endLine();
             } else {
                 session.output().line({});
             }

@@ -78,8 +78,8 @@ public:
     Output& operator=(const Output&) = delete;
 
     void line(std::string_view text);
-    // The text of a line in pieces; endLine() completes it.
-    void append(std::string_view text) { buffer_.append(text); }
+    // The text of a line, appended to in place; endLine() completes it.
+    std::string& pending() { return buffer_; }
     void endLine();
     // False when writing failed (a full disk, a closed pipe).
     bool flush();
