@@ -328,19 +328,28 @@ void GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
         gbk.append(utf8);
         return;
     }
-    // Through UTF-16 a chunk at a time; a chunk never ends inside a surrogate pair.
+    // Through UTF-16 a chunk at a time; a chunk never ends inside a surrogate
+    // pair. ASCII runs go across whole; so does a zero, which appendGbk
+    // percent-encodes.
     char16_t chunk[CHUNK_UNITS];
     std::size_t filled = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        i += decodeUtf8(utf8, i, c);
-        if (c == NOT_UTF8)
-            c = U'\uFFFD';
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n;) {
         if (filled + 2 > CHUNK_UNITS) {
             appendGbk(std::u16string_view(chunk, filled), gbk);
             filled = 0;
         }
-        filled = static_cast<std::size_t>(putUtf16(c, chunk + filled) - chunk);
+        if (p[i] < 0x80) {
+            const std::size_t run = std::min(asciiPrefix(utf8.substr(i)), CHUNK_UNITS - filled);
+            std::transform(p + i, p + i + run, chunk + filled, [](unsigned char c) { return char16_t{c}; });
+            filled += run;
+            i += run;
+            continue;
+        }
+        char32_t c;
+        i += decodeUtf8(utf8, i, c);
+        filled = static_cast<std::size_t>(putUtf16(c == NOT_UTF8 ? U'\uFFFD' : c, chunk + filled) - chunk);
     }
     appendGbk(std::u16string_view(chunk, filled), gbk);
 }
