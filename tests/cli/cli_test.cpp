@@ -68,6 +68,36 @@ TEST_F(Cli, DecodeKeepsEveryLineInItsPlace)
     EXPECT_EQ(r.err, links + ":3: not a Thunder, FlashGet or qqdl link\n");
 }
 
+// Many lines go through in batches, side by side on several threads: every
+// result and every message must still come out in the order of the input.
+TEST_F(Cli, LongInputsKeepTheirOrder)
+{
+    constexpr int LINES = 60000;  // several batches of input
+    std::string addresses;
+    for (int i = 1; i <= LINES; ++i)
+        addresses += "http://srv/file-" + std::to_string(i) + ".zip\n";
+    const std::vector<std::string> links = lines(runCli({"encode", "--to", "thunder"}, addresses).out);
+    ASSERT_EQ(links.size(), static_cast<std::size_t>(LINES));
+
+    std::string input;
+    std::string expected;
+    std::string messages;
+    for (int i = 1; i <= LINES; ++i) {
+        if (i % 7 == 0) {
+            input += "broken\n";
+            expected += "\n";
+            messages += "-:" + std::to_string(i) + ": not a Thunder, FlashGet or qqdl link\n";
+        } else {
+            input += links[static_cast<std::size_t>(i - 1)] + "\n";
+            expected += "http://srv/file-" + std::to_string(i) + ".zip\n";
+        }
+    }
+    const Result r = runCli({"decode"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out == expected) << "output out of order";
+    EXPECT_TRUE(r.err == messages) << "messages out of order";
+}
+
 TEST_F(Cli, ReadsStandardInputWithoutFilesOrForADash)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"decode"}, {"decode", "-"}}) {
