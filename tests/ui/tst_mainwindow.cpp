@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -49,6 +52,7 @@ QList<Message> answeringMessages(const std::function<void()>& action)
 }
 
 // Runs `check` on the modal window that `action` opens, while it is open.
+// Use it through WHILE_MODAL.
 void whileModal(const std::function<void()>& action, const std::function<void(QWidget*)>& check)
 {
     bool ran = false;
@@ -67,6 +71,22 @@ void whileModal(const std::function<void()>& action, const std::function<void(QW
     action();
     QVERIFY2(ran, "no modal window opened");
 }
+
+}  // namespace
+
+// A check that fails inside the modal window's event loop leaves only the
+// check; these stop the whole test row there, so that it fails once.
+#define WHILE_MODAL(...)                            \
+    do {                                            \
+        whileModal(__VA_ARGS__);                    \
+        if (QTest::currentTestFailed())             \
+            return;                                 \
+    } while (false)
+
+// Clicks a button and answers the one message box it must open.
+#define CLICK_AND_ANSWER(name) QCOMPARE(answeringMessages([&] { button(name)->click(); }).size(), 1)
+
+namespace {
 
 // Collects the addresses handed to the desktop's browser.
 class UrlCatcher : public QObject {
@@ -106,6 +126,32 @@ const Control kControls[] = {
     {"标签3", "MainWindow", {351, 6, 156, 24}, "操作区"},
 };
 
+struct Wrapped {
+    int lines;
+    QString faces;  // the faces that drew it, fallbacks included
+};
+
+// Lays `text` out as a word-wrapping label of `width` does.
+Wrapped wrap(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        if (const QString face = run.rawFont().familyName(); !faces.contains(face))
+            faces << face;
+    return {lines, faces.join(u" + "_qs)};
+}
+
 QString captionOf(const QWidget* w)
 {
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
@@ -138,6 +184,7 @@ private slots:
     void promptClearsOnAMousePressOnly();
     void aboutWindowIsModalAndOpensAfresh_data();
     void aboutWindowIsModalAndOpensAfresh();
+    void aboutNoticeTakesThreeLines();
     void websiteButtonOpensTheCommunityPage();
     void controlsKeepTheirPlaces();
     void largeTextsArriveWhole();
@@ -148,10 +195,6 @@ private:
     void clickAsUser(QWidget* w) const
     {
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window.get(), w->rect().center()));
-    }
-    void clickAndAnswer(const char* name)
-    {
-        QVERIFY(answeringMessages([&] { button(name)->click(); }).size() == 1);
     }
 
     std::unique_ptr<MainWindow> window;
@@ -350,7 +393,7 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
     output->setText(u"kept"_qs);
 
     for (int opening = 0; opening < 2; ++opening) {
-        whileModal([&] { button("按钮7")->click(); }, [&](QWidget* modal) {
+        WHILE_MODAL([&] { button("按钮7")->click(); }, [&](QWidget* modal) {
             auto* about = qobject_cast<AboutWindow*>(modal);
             QVERIFY(about);
             QCOMPARE(about->windowModality(), Qt::ApplicationModal);
@@ -361,13 +404,6 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
             version->setText(u"changed while open"_qs);
             QCOMPARE(about->findChild<QLabel*>(u"标签1"_qs)->text(), u"软件名:Vantrel"_qs);
             QCOMPARE(about->findChild<QLabel*>(u"图片框1"_qs)->pixmap().size(), QSize(32, 32));
-            // The usage notice fills its label in three lines.
-            auto* notice = about->findChild<QLabel*>(u"标签4"_qs);
-            const QFontMetrics metrics(notice->font());
-            const QRect wrapped = metrics.boundingRect(QRect(0, 0, notice->width(), 1000), Qt::TextWordWrap,
-                                                       notice->text());
-            QCOMPARE(wrapped.height() / metrics.lineSpacing(), 3);
-            QVERIFY(wrapped.height() <= notice->height());
 
             // The main window takes no input meanwhile.
             clickAsUser(button("按钮1"));
@@ -389,6 +425,21 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
     // With the About window gone, the main window takes clicks again.
     clickAsUser(button("按钮1"));
     QCOMPARE(output->text(), u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs);
+}
+
+void MainWindowTest::aboutNoticeTakesThreeLines()
+{
+    // The faces the About window was laid out with: the notice wraps in three
+    // lines and fills its label as drawn, without growing it.
+    const AboutWindow about;
+    const auto* notice = about.findChild<QLabel*>(u"标签4"_qs);
+    const Wrapped wrapped = wrap(notice->text(), notice->font(), notice->width());
+    const int needed = notice->heightForWidth(notice->width());
+    QVERIFY2(wrapped.lines == 3 && needed <= 45 && notice->height() == 45,
+             qPrintable(u"notice in %1: %2 lines, needs %3 px, label has %4 px"_qs.arg(wrapped.faces)
+                            .arg(wrapped.lines)
+                            .arg(needed)
+                            .arg(notice->height())));
 }
 
 void MainWindowTest::websiteButtonOpensTheCommunityPage()
@@ -413,15 +464,15 @@ void MainWindowTest::controlsKeepTheirPlaces()
     button("按钮5")->click();
     input->setText(output->text());
     button("按钮6")->click();
-    clickAndAnswer("按钮3");
-    clickAndAnswer("按钮4");
+    CLICK_AND_ANSWER("按钮3");
+    CLICK_AND_ANSWER("按钮4");
     input->clear();
-    clickAndAnswer("按钮2");
+    CLICK_AND_ANSWER("按钮2");
     UrlCatcher catcher;  // no browser starts
     QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
     button("按钮8")->click();
     QDesktopServices::unsetUrlHandler(u"https"_qs);
-    whileModal([&] { button("按钮7")->click(); }, [](QWidget* about) { about->close(); });
+    WHILE_MODAL([&] { button("按钮7")->click(); }, [](QWidget* about) { about->close(); });
 
     QCOMPARE(window->size(), QSize(513, 264));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -464,7 +515,7 @@ void MainWindowTest::largeTextsArriveWhole()
     while (address.size() < 3'000'000)
         address += u"中文-file-"_qs;
     QApplication::clipboard()->setText(address);
-    clickAndAnswer("按钮4");
+    CLICK_AND_ANSWER("按钮4");
     QCOMPARE(input->text(), address);
 
     button("按钮1")->click();
