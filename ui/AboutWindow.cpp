@@ -6,10 +6,10 @@ namespace vantrel {
 
 AboutWindow::AboutWindow(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::AboutWindow>())
+    , ui_(std::make_unique<Ui::AboutWindow>())
 {
     // "确定" accepts; the close box and Esc reject. Either way the window ends.
-    ui->setupUi(this);
+    ui_->setupUi(this);
 }
 
 AboutWindow::~AboutWindow() = default;

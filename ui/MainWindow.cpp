@@ -34,19 +34,19 @@ void addSongFallbacks()
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
-    , ui(std::make_unique<Ui::MainWindow>())
+    , ui_(std::make_unique<Ui::MainWindow>())
 {
     addSongFallbacks();
-    ui->setupUi(this);
-    connect(ui->按钮1, &QPushButton::clicked, this, &MainWindow::makeThunderLink);
-    connect(ui->按钮2, &QPushButton::clicked, this, &MainWindow::readThunderLink);
-    connect(ui->按钮5, &QPushButton::clicked, this, &MainWindow::makeFlashgetLink);
-    connect(ui->按钮6, &QPushButton::clicked, this, &MainWindow::readFlashgetLink);
-    connect(ui->按钮3, &QPushButton::clicked, this, &MainWindow::copyOutput);
-    connect(ui->按钮4, &QPushButton::clicked, this, &MainWindow::pasteInput);
-    connect(ui->按钮8, &QPushButton::clicked, this, &MainWindow::openWebsite);
-    connect(ui->按钮7, &QPushButton::clicked, this, &MainWindow::showAbout);
-    connect(ui->编辑框1, &TextBox::leftButtonPressed, this, &MainWindow::clearPrompt);
+    ui_->setupUi(this);
+    connect(ui_->按钮1, &QPushButton::clicked, this, &MainWindow::makeThunderLink);
+    connect(ui_->按钮2, &QPushButton::clicked, this, &MainWindow::readThunderLink);
+    connect(ui_->按钮5, &QPushButton::clicked, this, &MainWindow::makeFlashgetLink);
+    connect(ui_->按钮6, &QPushButton::clicked, this, &MainWindow::readFlashgetLink);
+    connect(ui_->按钮3, &QPushButton::clicked, this, &MainWindow::copyOutput);
+    connect(ui_->按钮4, &QPushButton::clicked, this, &MainWindow::pasteInput);
+    connect(ui_->按钮8, &QPushButton::clicked, this, &MainWindow::openWebsite);
+    connect(ui_->按钮7, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(ui_->编辑框1, &TextBox::leftButtonPressed, this, &MainWindow::clearPrompt);
 }
 
 MainWindow::~MainWindow() = default;
@@ -74,31 +74,31 @@ void MainWindow::readFlashgetLink()
 void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMessage)
 {
     // Taken exactly as typed: no trimming, no check of the scheme.
-    const QString input = ui->编辑框1->text();
+    const QString input = ui_->编辑框1->text();
     if (input.isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
-    ui->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
+    ui_->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
 }
 
 void MainWindow::copyOutput()
 {
-    QGuiApplication::clipboard()->setText(ui->编辑框2->text());
+    QGuiApplication::clipboard()->setText(ui_->编辑框2->text());
     tell(QMessageBox::Information, COPIED);
 }
 
 void MainWindow::pasteInput()
 {
-    ui->编辑框1->clear();
-    ui->编辑框1->insertText(QGuiApplication::clipboard()->text());
+    ui_->编辑框1->clear();
+    ui_->编辑框1->insertText(QGuiApplication::clipboard()->text());
     tell(QMessageBox::Information, PASTED);
 }
 
 void MainWindow::clearPrompt()
 {
-    if (ui->编辑框1->text() == INPUT_PROMPT)
-        ui->编辑框1->clear();
+    if (ui_->编辑框1->text() == INPUT_PROMPT)
+        ui_->编辑框1->clear();
 }
 
 void MainWindow::openWebsite()

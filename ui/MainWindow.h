@@ -46,7 +46,7 @@ private:
     void convert(Text (*operation)(const Text&), const QString& emptyMessage);
     void tell(QMessageBox::Icon icon, const QString& message);
 
-    std::unique_ptr<Ui::MainWindow> ui;
+    std::unique_ptr<Ui::MainWindow> ui_;
     GbkBridge gbk_;
 };
 

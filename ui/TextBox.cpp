@@ -11,25 +11,25 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
+constexpr int CONTINUES_LINE = QTextFormat::UserProperty + 1;
 
 bool continuesLine(const QTextBlock& block)
 {
-    return block.blockFormat().boolProperty(kContinuesLine);
+    return block.blockFormat().boolProperty(CONTINUES_LINE);
 }
 
 QTextBlockFormat continuation()
 {
     QTextBlockFormat format;
-    format.setProperty(kContinuesLine, true);
+    format.setProperty(CONTINUES_LINE, true);
     return format;
 }
 
-// Inserts one line without line breaks, in pieces of at most kPieceLength.
+// Inserts one line without line breaks, in pieces of at most PIECE_LENGTH.
 void insertLine(QTextCursor& cursor, QStringView line)
 {
-    while (line.size() > TextBox::kPieceLength) {
-        qsizetype cut = TextBox::kPieceLength;
+    while (line.size() > TextBox::PIECE_LENGTH) {
+        qsizetype cut = TextBox::PIECE_LENGTH;
         if (line[cut - 1].isHighSurrogate())
             --cut;  // keep a surrogate pair in one piece
         cursor.insertText(line.first(cut).toString());

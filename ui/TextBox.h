@@ -7,7 +7,7 @@
 namespace vantrel {
 
 // Qt lays out a paragraph as a whole, so a single long line (a long link)
-// would freeze the window for seconds. A line longer than kPieceLength is
+// would freeze the window for seconds. A line longer than PIECE_LENGTH is
 // therefore held as several blocks, each later one marked as continuing the
 // line before it. text(), copying, cutting and dragging join them back, so
 // the text itself is never changed; the pieces only show as an early wrap.
@@ -15,7 +15,7 @@ class TextBox : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype kPieceLength = 4096;
+    static constexpr qsizetype PIECE_LENGTH = 4096;
 
     using QPlainTextEdit::QPlainTextEdit;
 

@@ -93,10 +93,13 @@ class UrlCatcher : public QObject {
     Q_OBJECT
 
 public:
-    QList<QUrl> urls;
+    [[nodiscard]] const QList<QUrl>& urls() const { return urls_; }
 
 public slots:
-    void open(const QUrl& url) { urls.append(url); }
+    void open(const QUrl& url) { urls_.append(url); }
+
+private:
+    QList<QUrl> urls_;
 };
 
 struct Control {
@@ -107,7 +110,7 @@ struct Control {
 };
 
 // Every control of the main window, in stacking order from the bottom up.
-const Control kControls[] = {
+const Control CONTROLS[] = {
     {"标签2", "MainWindow", {351, 6, 156, 252}, ""},
     {"标签1", "MainWindow", {6, 6, 342, 252}, ""},
     {"分组框1", "MainWindow", {15, 15, 323, 114}, "输入区"},
@@ -190,41 +193,41 @@ private slots:
     void largeTextsArriveWhole();
 
 private:
-    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromUtf8(name)); }
+    QPushButton* button(const char* name) const { return window_->findChild<QPushButton*>(QString::fromUtf8(name)); }
     // Clicks through the window system, where a modal window can block it.
     void clickAsUser(QWidget* w) const
     {
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window.get(), w->rect().center()));
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, w->mapTo(window_.get(), w->rect().center()));
     }
 
-    std::unique_ptr<MainWindow> window;
-    TextBox* input = nullptr;
-    TextBox* output = nullptr;
+    std::unique_ptr<MainWindow> window_;
+    TextBox* input_ = nullptr;
+    TextBox* output_ = nullptr;
 };
 
 void MainWindowTest::init()
 {
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    input = window->findChild<TextBox*>(u"编辑框1"_qs);
-    output = window->findChild<TextBox*>(u"编辑框2"_qs);
-    QVERIFY(input && output);
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    input_ = window_->findChild<TextBox*>(u"编辑框1"_qs);
+    output_ = window_->findChild<TextBox*>(u"编辑框2"_qs);
+    QVERIFY(input_ && output_);
 }
 
 void MainWindowTest::cleanup()
 {
-    window.reset();
+    window_.reset();
     QApplication::clipboard()->clear();
 }
 
 void MainWindowTest::startsWithThePromptAndAnEmptyOutput()
 {
-    QCOMPARE(input->text(), INPUT_PROMPT);
-    QCOMPARE(output->text(), QString());
-    QCOMPARE(window->windowTitle(), u"VantrelV2.0 byKorsa"_qs);
-    QVERIFY(!window->windowIcon().isNull());
-    QVERIFY(!output->isReadOnly());
+    QCOMPARE(input_->text(), INPUT_PROMPT);
+    QCOMPARE(output_->text(), QString());
+    QCOMPARE(window_->windowTitle(), u"VantrelV2.0 byKorsa"_qs);
+    QVERIFY(!window_->windowIcon().isNull());
+    QVERIFY(!output_->isReadOnly());
 }
 
 void MainWindowTest::conversions_data()
@@ -262,12 +265,12 @@ void MainWindowTest::conversions()
     QFETCH(QByteArray, button);
     QFETCH(QString, in);
     QFETCH(QString, out);
-    output->setText(u"previous result"_qs);
-    input->setText(in);
+    output_->setText(u"previous result"_qs);
+    input_->setText(in);
     const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
     QVERIFY2(messages.isEmpty(), "a conversion reports nothing");
-    QCOMPARE(output->text(), out);
-    QCOMPARE(input->text(), in);
+    QCOMPARE(output_->text(), out);
+    QCOMPARE(input_->text(), in);
 }
 
 void MainWindowTest::emptyInputIsRefused_data()
@@ -284,15 +287,15 @@ void MainWindowTest::emptyInputIsRefused()
 {
     QFETCH(QByteArray, button);
     QFETCH(QString, message);
-    output->setText(u"previous result"_qs);
-    input->clear();
+    output_->setText(u"previous result"_qs);
+    input_->clear();
     const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, message);
     QCOMPARE(messages[0].icon, QMessageBox::Critical);
     QCOMPARE(messages[0].title, QString());
     QCOMPARE(messages[0].buttons, 1);
-    QCOMPARE(output->text(), u"previous result"_qs);
+    QCOMPARE(output_->text(), u"previous result"_qs);
 }
 
 void MainWindowTest::copyPutsTheOutputOnTheClipboard_data()
@@ -306,7 +309,7 @@ void MainWindowTest::copyPutsTheOutputOnTheClipboard()
 {
     QFETCH(QString, text);
     QApplication::clipboard()->setText(u"older"_qs);
-    output->setText(text);
+    output_->setText(text);
     const auto messages = answeringMessages([&] { button("按钮3")->click(); });
     QCOMPARE(QApplication::clipboard()->text(), text);
     QCOMPARE(messages.size(), 1);
@@ -339,14 +342,14 @@ void MainWindowTest::pasteReplacesTheInput()
     } else {
         QApplication::clipboard()->setText(clipboard);
     }
-    input->setText(typed);
-    input->selectAll();  // only part of it selected below: the paste still takes everything
-    QTextCursor cursor = input->textCursor();
+    input_->setText(typed);
+    input_->selectAll();  // only part of it selected below: the paste still takes everything
+    QTextCursor cursor = input_->textCursor();
     cursor.setPosition(1);
-    input->setTextCursor(cursor);
+    input_->setTextCursor(cursor);
 
     const auto messages = answeringMessages([&] { button("按钮4")->click(); });
-    QCOMPARE(input->text(), expected);
+    QCOMPARE(input_->text(), expected);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, u"已从剪贴板粘贴内容到输入区!"_qs);
     QCOMPARE(messages[0].icon, QMessageBox::Information);
@@ -356,26 +359,26 @@ void MainWindowTest::promptClearsOnAMousePressOnly()
 {
     // Focus from the keyboard leaves the prompt alone.
     button("按钮7")->setFocus();
-    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);  // back through the tab chain
-    input->setFocus(Qt::TabFocusReason);
-    QCOMPARE(input->text(), INPUT_PROMPT);
+    QTest::keyClick(window_.get(), Qt::Key_Tab, Qt::ShiftModifier);  // back through the tab chain
+    input_->setFocus(Qt::TabFocusReason);
+    QCOMPARE(input_->text(), INPUT_PROMPT);
 
     // So does the right button.
-    QTest::mousePress(input->viewport(), Qt::RightButton);
-    QTest::mouseRelease(input->viewport(), Qt::RightButton);
-    QCOMPARE(input->text(), INPUT_PROMPT);
+    QTest::mousePress(input_->viewport(), Qt::RightButton);
+    QTest::mouseRelease(input_->viewport(), Qt::RightButton);
+    QCOMPARE(input_->text(), INPUT_PROMPT);
 
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QCOMPARE(input->text(), QString());
+    QTest::mouseClick(input_->viewport(), Qt::LeftButton);
+    QCOMPARE(input_->text(), QString());
 
     // A prompt that was edited, even by one character, stays.
     const QString edited = INPUT_PROMPT.toString() + u' ';
-    input->setText(edited);
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QCOMPARE(input->text(), edited);
-    input->setText(u"typed"_qs);
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QCOMPARE(input->text(), u"typed"_qs);
+    input_->setText(edited);
+    QTest::mouseClick(input_->viewport(), Qt::LeftButton);
+    QCOMPARE(input_->text(), edited);
+    input_->setText(u"typed"_qs);
+    QTest::mouseClick(input_->viewport(), Qt::LeftButton);
+    QCOMPARE(input_->text(), u"typed"_qs);
 }
 
 void MainWindowTest::aboutWindowIsModalAndOpensAfresh_data()
@@ -389,8 +392,8 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh_data()
 void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
 {
     QFETCH(int, way);
-    input->setText(u"http://srv/f.zip"_qs);
-    output->setText(u"kept"_qs);
+    input_->setText(u"http://srv/f.zip"_qs);
+    output_->setText(u"kept"_qs);
 
     for (int opening = 0; opening < 2; ++opening) {
         WHILE_MODAL([&] { button("按钮7")->click(); }, [&](QWidget* modal) {
@@ -407,7 +410,7 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
 
             // The main window takes no input meanwhile.
             clickAsUser(button("按钮1"));
-            QCOMPARE(output->text(), u"kept"_qs);
+            QCOMPARE(output_->text(), u"kept"_qs);
 
             if (way == 0)
                 about->findChild<QPushButton*>(u"按钮1"_qs)->click();
@@ -417,14 +420,14 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
                 QTest::keyClick(about, Qt::Key_Escape);
         });
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(window->findChildren<AboutWindow*>().isEmpty());
+        QVERIFY(window_->findChildren<AboutWindow*>().isEmpty());
     }
-    QCOMPARE(input->text(), u"http://srv/f.zip"_qs);
-    QCOMPARE(output->text(), u"kept"_qs);
+    QCOMPARE(input_->text(), u"http://srv/f.zip"_qs);
+    QCOMPARE(output_->text(), u"kept"_qs);
 
     // With the About window gone, the main window takes clicks again.
     clickAsUser(button("按钮1"));
-    QCOMPARE(output->text(), u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs);
+    QCOMPARE(output_->text(), u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs);
 }
 
 void MainWindowTest::aboutNoticeTakesThreeLines()
@@ -446,27 +449,27 @@ void MainWindowTest::websiteButtonOpensTheCommunityPage()
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
-    input->setText(u"thunder://not/in/the/address"_qs);
+    input_->setText(u"thunder://not/in/the/address"_qs);
     button("按钮8")->click();
     button("按钮8")->click();
     QDesktopServices::unsetUrlHandler(u"https"_qs);
 
     const QUrl page(u"https://mellowby.example/?u=2006"_qs);
-    QCOMPARE(catcher.urls, QList<QUrl>({page, page}));
-    QCOMPARE(input->text(), u"thunder://not/in/the/address"_qs);
+    QCOMPARE(catcher.urls(), QList<QUrl>({page, page}));
+    QCOMPARE(input_->text(), u"thunder://not/in/the/address"_qs);
 }
 
 void MainWindowTest::controlsKeepTheirPlaces()
 {
     // A user's session: every command once.
-    input->setText(u"http://srv/f.zip"_qs);
+    input_->setText(u"http://srv/f.zip"_qs);
     button("按钮1")->click();
     button("按钮5")->click();
-    input->setText(output->text());
+    input_->setText(output_->text());
     button("按钮6")->click();
     CLICK_AND_ANSWER("按钮3");
     CLICK_AND_ANSWER("按钮4");
-    input->clear();
+    input_->clear();
     CLICK_AND_ANSWER("按钮2");
     UrlCatcher catcher;  // no browser starts
     QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
@@ -474,18 +477,18 @@ void MainWindowTest::controlsKeepTheirPlaces()
     QDesktopServices::unsetUrlHandler(u"https"_qs);
     WHILE_MODAL([&] { button("按钮7")->click(); }, [](QWidget* about) { about->close(); });
 
-    QCOMPARE(window->size(), QSize(513, 264));
-    QCOMPARE(window->minimumSize(), window->maximumSize());
-    QCOMPARE(input->mapTo(window.get(), QPoint(0, 0)), QPoint(24, 34));
-    QCOMPARE(output->mapTo(window.get(), QPoint(0, 0)), QPoint(24, 150));
+    QCOMPARE(window_->size(), QSize(513, 264));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QCOMPARE(input_->mapTo(window_.get(), QPoint(0, 0)), QPoint(24, 34));
+    QCOMPARE(output_->mapTo(window_.get(), QPoint(0, 0)), QPoint(24, 150));
 
     QStringList stacking;
-    for (QObject* child : window->children())
+    for (QObject* child : window_->children())
         if (child->isWidgetType())
             stacking << child->objectName();
     QStringList expectedStacking;
-    for (const Control& c : kControls) {
-        auto* w = window->findChild<QWidget*>(QString::fromUtf8(c.name));
+    for (const Control& c : CONTROLS) {
+        auto* w = window_->findChild<QWidget*>(QString::fromUtf8(c.name));
         QVERIFY2(w, c.name);
         QCOMPARE(w->parentWidget()->objectName(), QString::fromUtf8(c.parent));
         QCOMPARE(w->geometry(), c.geometry);
@@ -499,7 +502,7 @@ void MainWindowTest::controlsKeepTheirPlaces()
 
     // The two controls that ask for SimSun get it or a Song/Ming face like it.
     for (const char* name : {"标签3", "按钮3"}) {
-        const QFont font = window->findChild<QWidget*>(QString::fromUtf8(name))->font();
+        const QFont font = window_->findChild<QWidget*>(QString::fromUtf8(name))->font();
         QCOMPARE(font.family(), u"宋体"_qs);
         QCOMPARE(font.pointSize(), 9);
         QCOMPARE(font.weight(), QFont::Normal);
@@ -516,14 +519,14 @@ void MainWindowTest::largeTextsArriveWhole()
         address += u"中文-file-"_qs;
     QApplication::clipboard()->setText(address);
     CLICK_AND_ANSWER("按钮4");
-    QCOMPARE(input->text(), address);
+    QCOMPARE(input_->text(), address);
 
     button("按钮1")->click();
-    const QString link = output->text();
+    const QString link = output_->text();
     QVERIFY(link.startsWith(u"thunder://"_qs));
-    input->setText(link);
+    input_->setText(link);
     button("按钮2")->click();
-    QCOMPARE(output->text(), address);
+    QCOMPARE(output_->text(), address);
 }
 
 QTEST_MAIN(MainWindowTest)
