@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -155,6 +158,47 @@ Wrapped wrap(const QString& text, const QFont& font, int width)
     return {lines, faces.join(u" + "_qs)};
 }
 
+struct TextRoom {
+    QString text;
+    int width;   // at which it wraps or is centred
+    int needed;  // height of its laid-out lines
+    int height;  // height the control draws it in
+};
+
+// A control's text and the room the style gives it, measured from the text
+// layout the control itself paints (fallback faces included).
+TextRoom roomFor(const QWidget* control)
+{
+    if (auto* label = qobject_cast<const QLabel*>(control); label && !label->text().isEmpty())
+        return {label->text(), label->width(), label->heightForWidth(label->width()), label->height()};
+    if (auto* button = qobject_cast<const QPushButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect needed = button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic,
+                                                                  button->text());
+        return {button->text(), room.width(), needed.height(), room.height()};
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(control); group && !group->title().isEmpty()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect room =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect needed = group->fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::TextShowMnemonic,
+                                                                 group->title());
+        return {group->title(), room.width(), needed.height(), room.height()};
+    }
+    return {};
+}
+
 QString captionOf(const QWidget* w)
 {
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
@@ -188,6 +232,7 @@ private slots:
     void aboutWindowIsModalAndOpensAfresh_data();
     void aboutWindowIsModalAndOpensAfresh();
     void aboutNoticeTakesThreeLines();
+    void textsFitTheirControls();
     void websiteButtonOpensTheCommunityPage();
     void controlsKeepTheirPlaces();
     void largeTextsArriveWhole();
@@ -443,6 +488,38 @@ void MainWindowTest::aboutNoticeTakesThreeLines()
                             .arg(wrapped.lines)
                             .arg(needed)
                             .arg(notice->height())));
+}
+
+void MainWindowTest::textsFitTheirControls()
+{
+    // Run also on the machine's own fonts: whatever the faces, no text is cut.
+    const AboutWindow about;
+    for (const QWidget* w : {static_cast<const QWidget*>(window_.get()), static_cast<const QWidget*>(&about)}) {
+        for (const QWidget* control : w->findChildren<QWidget*>()) {
+            const TextRoom room = roomFor(control);
+            if (room.text.isEmpty())
+                continue;
+            const Wrapped wrapped = wrap(room.text, control->font(), room.width);
+            QVERIFY2(room.needed <= room.height,
+                     qPrintable(u"%1 of %2 in %3: needs %4 px, has %5 px"_qs.arg(control->objectName(),
+                                                                              w->objectName(), wrapped.faces)
+                                    .arg(room.needed)
+                                    .arg(room.height)));
+        }
+    }
+
+    // Where labels grew for a face, they still lie apart, on their panel.
+    const QRect panel = about.findChild<QLabel*>(u"标签5"_qs)->geometry();
+    QVERIFY(about.rect().contains(panel));
+    QList<QRect> placed;
+    for (const QWidget* control : about.findChildren<QWidget*>()) {
+        if (control->objectName() == u"标签5"_qs)
+            continue;
+        QVERIFY2(panel.contains(control->geometry()), qPrintable(control->objectName()));
+        for (const QRect& other : placed)
+            QVERIFY2(!other.intersects(control->geometry()), qPrintable(control->objectName()));
+        placed << control->geometry();
+    }
 }
 
 void MainWindowTest::websiteButtonOpensTheCommunityPage()
