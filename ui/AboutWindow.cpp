@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui_AboutWindow.h"
+#include "vantrel/version.h"
 
 namespace vantrel {
 
@@ -24,6 +25,7 @@ AboutWindow::AboutWindow(QWidget* parent)
 {
     // "确定" accepts; the close box and Esc reject. Either way the window ends.
     ui_->setupUi(this);
+    ui_->标签2->setText(QStringLiteral("版本:V" VANTREL_VERSION_SHORT));
 
     // The layout fits the faces with 15 px lines. Taller ones (WenQuanYi Zen
     // Hei, Noto CJK) would cut the texts, so each label grows just enough: the

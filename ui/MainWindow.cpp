@@ -9,6 +9,7 @@
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
 #include "vantrel/links.h"
+#include "vantrel/version.h"
 
 namespace vantrel {
 
@@ -38,6 +39,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     addSongFallbacks();
     ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("VantrelV" VANTREL_VERSION_SHORT " byKorsa"));
     connect(ui_->按钮1, &QPushButton::clicked, this, &MainWindow::makeThunderLink);
     connect(ui_->按钮2, &QPushButton::clicked, this, &MainWindow::readThunderLink);
     connect(ui_->按钮5, &QPushButton::clicked, this, &MainWindow::makeFlashgetLink);

@@ -8,6 +8,7 @@
 
 #include "GbkBridge.h"
 #include "MainWindow.h"
+#include "vantrel/version.h"
 
 namespace vantrel {
 
