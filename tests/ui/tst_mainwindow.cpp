@@ -294,6 +294,12 @@ void MainWindowTest::conversions_data()
     QTest::newRow("chinese to thunder") << QByteArray("按钮1") << u"http://srv/下载/中文.txt"_qs << chineseLink;
     QTest::newRow("chinese from thunder") << QByteArray("按钮2") << chineseLink << u"http://srv/下载/中文.txt"_qs;
 
+    // Line breaks travel as written, both ways.
+    const QString withBreaks = u"http://srv/a\rb\r\nc\n"_qs;
+    const QString withBreaksLink = QString::fromLatin1(toThunderLink("http://srv/a\rb\r\nc\n").c_str());
+    QTest::newRow("line breaks to thunder") << QByteArray("按钮1") << withBreaks << withBreaksLink;
+    QTest::newRow("line breaks from thunder") << QByteArray("按钮2") << withBreaksLink << withBreaks;
+
     GbkBridge gbk;
     QTest::newRow("the prompt is converted like any text")
         << QByteArray("按钮1") << INPUT_PROMPT.toString()
@@ -348,6 +354,7 @@ void MainWindowTest::copyPutsTheOutputOnTheClipboard_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("link") << u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs;
     QTest::newRow("empty output box") << QString();
+    QTest::newRow("line breaks as written") << u"a\rb\r\nc\u2029"_qs;
 }
 
 void MainWindowTest::copyPutsTheOutputOnTheClipboard()
@@ -373,6 +380,7 @@ void MainWindowTest::pasteReplacesTheInput_data()
                                      << u"thunder://QUFhYmNaWg=="_qs;
     QTest::newRow("over typed text") << u"typed"_qs << u"中文 text"_qs << u"中文 text"_qs;
     QTest::newRow("no text on the clipboard") << u"typed"_qs << QString() << QString();
+    QTest::newRow("line breaks as written") << u"typed"_qs << u"a\r\nb\rc"_qs << u"a\r\nb\rc"_qs;
 }
 
 void MainWindowTest::pasteReplacesTheInput()
