@@ -99,7 +99,8 @@ void MainWindow::pasteInput()
 
 void MainWindow::clearPrompt()
 {
-    if (ui_->编辑框1->text() == INPUT_PROMPT)
+    // Compared without joining a long content just to find it is not the prompt.
+    if (ui_->编辑框1->holds(INPUT_PROMPT))
         ui_->编辑框1->clear();
 }
 
