@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
@@ -10,6 +11,9 @@
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
+#endif
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <xcb/xcb.h>
 #endif
 
 #include "GbkBridge.h"
@@ -119,6 +123,40 @@ void watchPlatformStart(QtMsgType type, const QMessageLogContext& context, const
 }
 #endif
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// When another X client destroys the main window, Qt carries on without it
+// and the process would run on with no window; it ends as after a close.
+class EndWhenDestroyed : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit EndWhenDestroyed(QWidget* window)
+        : QObject(window)
+        , window_(static_cast<xcb_window_t>(window->winId()))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~EndWhenDestroyed() override
+    {
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    EndWhenDestroyed(const EndWhenDestroyed&) = delete;
+    EndWhenDestroyed& operator=(const EndWhenDestroyed&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+            reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_)
+            QCoreApplication::exit(0);  // every event loop, an open About window's too
+        return false;
+    }
+
+private:
+    xcb_window_t window_;
+};
+#endif
 
 }  // namespace
 
@@ -190,6 +228,10 @@ std::unique_ptr<MainWindow> startProgram()
     }
 
     auto window = std::make_unique<MainWindow>();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (QGuiApplication::platformName() == u"xcb"_s)
+        new EndWhenDestroyed(window.get());
+#endif
     enableThemedLook();
     window->show();
     return window;

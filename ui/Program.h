@@ -37,7 +37,8 @@ void describeApplication();
 
 // Once the QApplication exists: checks that GBK can be converted, then
 // creates the main window, switches on the themed look and shows it. Returns
-// null, after telling the user why, when it cannot start.
+// null, after telling the user why, when it cannot start. The program ends,
+// with status 0, when the window is closed or destroyed by another client.
 std::unique_ptr<MainWindow> startProgram();
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
-// The program as users start it: its command line and the display it needs.
-// Runs the real executable.
+// The program as users start it: its command line, the display it needs and
+// how it ends. Runs the real executable; the window tests run it on a virtual
+// X server and act on its window as another X client.
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -7,6 +8,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <memory>
 
 #include "vantrel/version.h"
 
@@ -88,6 +93,106 @@ private:
     QString name_;
 };
 
+// Another client of that server.
+class XClient {
+public:
+    explicit XClient(const QString& display)
+        : connection_(xcb_connect(display.toLatin1().constData(), nullptr))
+    {
+    }
+    ~XClient() { xcb_disconnect(connection_); }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    [[nodiscard]] bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The mapped top-level windows of the program (WM_CLASS "Vantrel").
+    QList<xcb_window_t> programWindows()
+    {
+        QList<xcb_window_t> found;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
+        if (tree == nullptr)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const auto windowClass = property(children[i], XCB_ATOM_WM_CLASS);
+            const auto attributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)>(
+                xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]),
+                                                nullptr),
+                &free);
+            if (windowClass.split('\0').contains("Vantrel") && attributes &&
+                attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                found << children[i];
+        }
+        free(tree);
+        return found;
+    }
+
+    void destroy(xcb_window_t window)
+    {
+        xcb_destroy_window(connection_, window);
+        xcb_flush(connection_);
+    }
+
+    // What a window manager sends when the user clicks the close box.
+    void askToClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    // A left click at `x`, `y` in the window.
+    void click(xcb_window_t window, int x, int y)
+    {
+        for (const std::uint8_t type : {std::uint8_t{XCB_BUTTON_PRESS}, std::uint8_t{XCB_BUTTON_RELEASE}}) {
+            xcb_button_press_event_t event{};
+            event.response_type = type;
+            event.detail = 1;
+            event.root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+            event.event = window;
+            event.event_x = static_cast<std::int16_t>(x);
+            event.event_y = static_cast<std::int16_t>(y);
+            event.same_screen = 1;
+            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+            const auto mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
+            xcb_send_event(connection_, 0, window, mask, reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(connection_);
+    }
+
+private:
+    QByteArray property(xcb_window_t window, xcb_atom_t name)
+    {
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, name, XCB_ATOM_ANY, 0, 1024), nullptr);
+        if (reply == nullptr)
+            return {};
+        const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection_;
+};
+
 }  // namespace
 
 class ProgramTest : public QObject {
@@ -97,6 +202,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void serverThatWantsACookie();
+    void endsWithItsWindow_data();
+    void endsWithItsWindow();
 };
 
 void ProgramTest::commandLine_data()
@@ -167,6 +274,42 @@ void ProgramTest::serverThatWantsACookie()
     const Run run = program.finish();
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, NO_DISPLAY_HINT);
+}
+
+void ProgramTest::endsWithItsWindow_data()
+{
+    QTest::addColumn<bool>("destroyed");  // by another client, else closed by its close box
+    QTest::addColumn<bool>("aboutOpen");
+    QTest::newRow("close box") << false << false;
+    QTest::newRow("destroyed by another client") << true << false;
+    QTest::newRow("destroyed while the About window is open") << true << true;
+}
+
+void ProgramTest::endsWithItsWindow()
+{
+    QFETCH(bool, destroyed);
+    QFETCH(bool, aboutOpen);
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        QSKIP("needs Xvfb (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+
+    Program program({}, {u"DISPLAY="_s + display.name()});
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 30'000);
+    const xcb_window_t window = client.programWindows().front();
+    if (aboutOpen) {
+        client.click(window, 369 + 60, 228 + 10);  // 关于本软件
+        QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 2, 10'000);
+    }
+    if (destroyed)
+        client.destroy(window);
+    else
+        client.askToClose(window);
+
+    const Run run = program.finish();
+    QCOMPARE(run.exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
