@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
@@ -112,8 +113,13 @@ void MainWindow::openWebsite()
 
 void MainWindow::showAbout()
 {
-    // No owner: opened with exec(), it blocks every other window until closed.
+    // Opened with exec(), it blocks every other window until closed. It has
+    // no owner among the widgets, but is transient for this window, so that
+    // the window manager keeps it above: else a raise of the main window could
+    // hide it, leaving a window that ignores every click and seems frozen.
     AboutWindow about;
+    about.winId();  // creates its native window, to be given the hint
+    about.windowHandle()->setTransientParent(windowHandle());
     about.exec();
 }
 

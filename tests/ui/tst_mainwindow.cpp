@@ -453,6 +453,8 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
             auto* about = qobject_cast<AboutWindow*>(modal);
             QVERIFY(about);
             QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+            // Kept above the main window by the window manager, also after a raise of that one.
+            QCOMPARE(about->windowHandle()->transientParent(), window_->windowHandle());
             QCOMPARE(about->windowTitle(), u"关于本软件"_qs);
             QCOMPARE(about->size(), QSize(314, 147));
             auto* version = about->findChild<QLabel*>(u"标签2"_qs);
