@@ -264,6 +264,7 @@ void ProgramTest::serverThatWantsACookie()
     const QTemporaryDir dir;
     const QString cookies = dir.filePath(u"cookies"_s);
     const QString cookie = QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0');
+    QFile(cookies).open(QIODevice::WriteOnly);  // xauth complains of a file that does not exist yet
     QCOMPARE(QProcess::execute(u"xauth"_s, {u"-q"_s, u"-f"_s, cookies, u"add"_s, u":0"_s, u"."_s, cookie + cookie}),
              0);
     const VirtualDisplay display({u"-auth"_s, cookies});
