@@ -4,11 +4,13 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 #include <QWindow>
 
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
+#include "vantrel/charset.h"
 #include "vantrel/links.h"
 #include "vantrel/reader.h"
 #include "vantrel/version.h"
@@ -77,37 +79,41 @@ void MainWindow::readFlashgetLink()
     convertLink(fromFlashgetLink, ASK_FOR_FLASHGET_LINK, NO_FLASHGET_ADDRESS);
 }
 
+// A text of many megabytes goes from box to box without a full-size copy that
+// is not needed: the input is read a block at a time into GBK, each buffer is
+// freed as soon as the next is made, and an ASCII result (every link) enters
+// the output box as Latin-1, never widened whole.
 void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMessage)
 {
     // Taken exactly as typed: no trimming, no check of the scheme.
-    const QString input = ui_->编辑框1->text();
-    if (input.isEmpty()) {
+    if (ui_->编辑框1->isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
-    ui_->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
+    showGbk(operation(inputAsGbk()));
 }
 
 void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage,
                              const QString& unreadMessage)
 {
-    const QString input = ui_->编辑框1->text();
-    if (input.isEmpty()) {
+    if (ui_->编辑框1->isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
-    const Text link = gbk_.toText(input);
-    const Text exact = exactReading(link);
+    Text link = inputAsGbk();
+    Text exact = exactReading(link);
     // A whole address in GBK stays exactly as the link's own format reads
     // it. Where that reading gives nothing (a lower-case scheme, a stray "/",
     // a qqdl link, a missing "="), or bytes that are UTF-8 and would show
     // garbled as GBK, the reader's address stands in.
     const Charset charset = detectCharset(exact.view());
     if (!exact.empty() && charset != Charset::Utf8) {
-        ui_->编辑框2->setText(gbk_.toQString(exact));
+        link = Text();
+        showGbk(std::move(exact));
         return;
     }
     const Reading reading = readLink(link.view());
+    link = Text();
     if (reading.ok()) {
         ui_->编辑框2->setText(reading.charset == Charset::Gbk || reading.charset == Charset::Binary
                                  ? gbk_.toQString(reading.address)
@@ -120,9 +126,32 @@ void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& e
     }
 }
 
+Text MainWindow::inputAsGbk()
+{
+    std::string gbk;
+    ui_->编辑框1->readText([&](QStringView part) { gbk_.appendGbk(part, gbk); });
+    return Text(std::move(gbk));
+}
+
+void MainWindow::showGbk(Text text)
+{
+    const std::string_view bytes = text.view();
+    if (isAscii(bytes)) {
+        ui_->编辑框2->setText(QLatin1StringView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        return;
+    }
+    QString unicode = gbk_.toQString(text);
+    text = Text();
+    ui_->编辑框2->setText(unicode);
+}
+
 void MainWindow::copyOutput()
 {
-    QGuiApplication::clipboard()->setText(ui_->编辑框2->text());
+    // As UTF-8, what the clipboard hands out: a long text is not held as
+    // UTF-16 once more.
+    auto* mime = new QMimeData;
+    mime->setData(u"text/plain"_s, ui_->编辑框2->toUtf8());
+    QGuiApplication::clipboard()->setMimeData(mime);
     tell(QMessageBox::Information, COPIED);
 }
 

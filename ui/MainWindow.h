@@ -48,6 +48,10 @@ private:
     // the exact reading loses the address; says `unreadMessage` when neither
     // gives one.
     void convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage, const QString& unreadMessage);
+    // The input box's content in GBK, read a block at a time.
+    Text inputAsGbk();
+    // Shows GBK bytes in the output box.
+    void showGbk(Text text);
     void tell(QMessageBox::Icon icon, const QString& message);
 
     std::unique_ptr<Ui::MainWindow> ui_;

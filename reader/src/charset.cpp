@@ -6,6 +6,10 @@
 
 #include "gbk_backend.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace vantrel {
 
 namespace {
@@ -175,6 +179,32 @@ std::size_t gbkCut(std::string_view gbk, std::size_t from, std::size_t limit) no
 
 constexpr std::size_t CHUNK_UNITS = 4096;
 
+// Copies the run of ASCII characters other than zero at the start of `in`,
+// eight at a time, narrowed to bytes; returns how many it copied (it may
+// leave a few for the caller). SSE2, which every x86-64 processor has,
+// where the compiler offers it; elsewhere a plain loop.
+std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
+{
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(0x80);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // 1 to 0x7F, compared as signed: units from 0x8000 up are negative.
+        const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(v, zero), _mm_cmplt_epi16(v, limit));
+        if (_mm_movemask_epi8(ascii) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+        out += 8;
+    }
+#else
+    for (; i < n && in[i] != 0 && in[i] < 0x80; ++i)
+        *out++ = static_cast<char>(in[i]);
+#endif
+    return i;
+}
+
 }  // namespace
 
 namespace detail {
@@ -325,6 +355,9 @@ void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
         char* o = chunk;
         const std::size_t end = std::min(n, i + CHUNK_UNITS);
         for (; i < end; ++i) {
+            i += asciiRun(utf16.data() + i, end - i, o);
+            if (i == end)
+                break;
             const char16_t c = utf16[i];
             if (c < 0x80 && c != 0) {
                 *o++ = static_cast<char>(c);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <algorithm>
+
 #include "TextBox.h"
 
 using vantrel::TextBox;
@@ -82,6 +84,10 @@ void TextBoxTest::keepsTheTextExactly_data()
     QTest::newRow("breaks inside a long line's pieces")
         << line(PIECE - 1) + u"\r\n"_qs + line(PIECE) + u'\uFDD0' + line(2 * PIECE) + u"\u2029\r"_qs;
     QTest::newRow("characters Qt keeps in a line") << u"a\u2028b\u000Bc\u000Cd\u0085e\uFFFCf"_qs;
+    // A Latin-1 text enters a few pieces at a time: line breaks where one
+    // such chunk ends and the next begins.
+    QTest::newRow("CR LF across Latin-1 chunks") << line(16 * PIECE - 1) + u"\r\n"_qs + line(5);
+    QTest::newRow("CR alone at a Latin-1 chunk's end") << line(16 * PIECE - 1) + u"\rz\n"_qs + line(PIECE + 1);
 }
 
 void TextBoxTest::keepsTheTextExactly()
@@ -89,6 +95,8 @@ void TextBoxTest::keepsTheTextExactly()
     QFETCH(QString, text);
     box_->setText(text);
     QCOMPARE(box_->text(), text);
+    QCOMPARE(box_->isEmpty(), text.isEmpty());
+    QCOMPARE(box_->toUtf8(), text.toUtf8());
     QCOMPARE(box_->toPlainText(), text);
     QCOMPARE(box_->property("plainText").toString(), text);
     box_->selectAll();
@@ -103,6 +111,11 @@ void TextBoxTest::keepsTheTextExactly()
     QCOMPARE(box_->text(), text);
     box_->setPlainText(text);  // as the window's layout sets the prompt
     QCOMPARE(box_->text(), text);
+
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) {
+        box_->setText(QLatin1StringView(text.toLatin1()));
+        QCOMPARE(box_->text(), text);
+    }
 }
 
 void TextBoxTest::longLinesAreHeldInPieces()
