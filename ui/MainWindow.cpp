@@ -90,6 +90,7 @@ void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMes
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
+    ui_->编辑框2->clear();  // replaced below in any case: no need to hold it beside the new one
     showGbk(operation(inputAsGbk()));
 }
 
@@ -100,6 +101,7 @@ void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& e
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
+    ui_->编辑框2->clear();  // replaced below in any case
     Text link = inputAsGbk();
     Text exact = exactReading(link);
     // A whole address in GBK stays exactly as the link's own format reads
@@ -129,6 +131,9 @@ void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& e
 Text MainWindow::inputAsGbk()
 {
     std::string gbk;
+    // Room for ASCII with some Chinese, no regrowth; pages never written are
+    // never taken from the system.
+    gbk.reserve(static_cast<std::size_t>(ui_->编辑框1->document()->characterCount()) * 2);
     ui_->编辑框1->readText([&](QStringView part) { gbk_.appendGbk(part, gbk); });
     return Text(std::move(gbk));
 }
