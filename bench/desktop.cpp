@@ -215,4 +215,13 @@ std::vector<std::string> VirtualDesktop::environment() const
     return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
 }
 
+void quietRuntimeDirectory()
+{
+    if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
+        return;
+    static char folder[] = "/tmp/vantrel-bench-runtime-XXXXXX";
+    if (mkdtemp(folder) != nullptr)
+        setenv("XDG_RUNTIME_DIR", folder, 1);
+}
+
 }  // namespace bench

@@ -32,6 +32,10 @@ long statusKiB(pid_t pid, const char* field);
 // Starts the process's peak resident size (VmHWM) anew from its present size.
 void resetPeak(pid_t pid);
 
+// Gives the programs started from here a runtime folder of their own when
+// the session has none, so that Qt does not warn about it in every run.
+void quietRuntimeDirectory();
+
 class VirtualDesktop {
 public:
     VirtualDesktop() = default;

@@ -157,6 +157,7 @@ int main(int argc, char* argv[])
         return runOnce(argc, argv, std::atoi(argv[2]));
 
     const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 5);
+    bench::quietRuntimeDirectory();
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));

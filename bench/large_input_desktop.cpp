@@ -328,6 +328,7 @@ std::optional<RunResult> runOnce(bench::VirtualDesktop& desktop, const std::stri
 int main(int argc, char* argv[])
 {
     const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 3);
+    bench::quietRuntimeDirectory();
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));

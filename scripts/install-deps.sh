@@ -10,8 +10,8 @@ packages=(
   libicu-dev libcli11-dev nlohmann-json3-dev
   # codec tests, fuzzing and sanitizers
   libgtest-dev clang-14 libclang-rt-14-dev
-  # benchmarks (OpenSSL only as a point of comparison)
-  libbenchmark-dev libssl-dev
+  # benchmarks (OpenSSL only as a point of comparison; GNU time for peak memory)
+  libbenchmark-dev libssl-dev time
   # the Qt Widgets program and its platform plugins (xcb, offscreen)
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # X protocol headers: the program watches for its window being destroyed
@@ -20,6 +20,8 @@ packages=(
   fonts-arphic-uming fonts-wqy-microhei
   # a display for machines without one, a window manager and the screenshot tools
   xvfb xauth x11-utils openbox imagemagick
+  # the benchmarks on a real X server: another client's clipboard, clicks
+  xclip xdotool
 )
 
 missing=()

@@ -29,6 +29,13 @@ const QString NO_FLASHGET_ADDRESS = u"未能从输入区的内容中读出快车
 const QString COPIED = u"已复制输出区内容到剪贴板!"_s;
 const QString PASTED = u"已从剪贴板粘贴内容到输入区!"_s;
 
+// Frees a text's bytes now. (Assigning an empty Text would keep them: a
+// std::string keeps its buffer when given a short value.)
+void release(Text& text)
+{
+    [[maybe_unused]] const Text gone = std::move(text);
+}
+
 // Two controls ask for SimSun ("宋体"); without it, another Song/Ming face
 // keeps their look, rather than whatever sans face the system would pick.
 void addSongFallbacks()
@@ -91,7 +98,8 @@ void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMes
         return;
     }
     ui_->编辑框2->clear();  // replaced below in any case: no need to hold it beside the new one
-    showGbk(operation(inputAsGbk()));
+    Text result = operation(inputAsGbk());  // the GBK address is freed here, before the box takes the link
+    showGbk(std::move(result));
 }
 
 void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage,
@@ -110,12 +118,12 @@ void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& e
     // garbled as GBK, the reader's address stands in.
     const Charset charset = detectCharset(exact.view());
     if (!exact.empty() && charset != Charset::Utf8) {
-        link = Text();
+        release(link);
         showGbk(std::move(exact));
         return;
     }
     const Reading reading = readLink(link.view());
-    link = Text();
+    release(link);
     if (reading.ok()) {
         ui_->编辑框2->setText(reading.charset == Charset::Gbk || reading.charset == Charset::Binary
                                  ? gbk_.toQString(reading.address)
@@ -146,7 +154,7 @@ void MainWindow::showGbk(Text text)
         return;
     }
     QString unicode = gbk_.toQString(text);
-    text = Text();
+    release(text);
     ui_->编辑框2->setText(unicode);
 }
 
