@@ -165,13 +165,20 @@ void MainWindow::copyOutput()
     auto* mime = new QMimeData;
     mime->setData(u"text/plain"_s, ui_->编辑框2->toUtf8());
     QGuiApplication::clipboard()->setMimeData(mime);
+    copied_ = mime;
     tell(QMessageBox::Information, COPIED);
 }
 
 void MainWindow::pasteInput()
 {
     ui_->编辑框1->clear();
-    ui_->编辑框1->insertText(QGuiApplication::clipboard()->text());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // What this window copied is still held as UTF-8: read in pieces, it is
+    // never held whole as UTF-16 beside the box.
+    if (clipboard->ownsClipboard() && clipboard->mimeData() == copied_)
+        ui_->编辑框1->insertUtf8(copied_->data(u"text/plain"_s));
+    else
+        ui_->编辑框1->insertText(clipboard->text());
     tell(QMessageBox::Information, PASTED);
 }
 

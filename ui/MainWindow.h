@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStringView>
 #include <QWidget>
 
@@ -56,6 +57,9 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     GbkBridge gbk_;
+    // The clipboard's content when this window put it there; the clipboard
+    // owns it. Only compared with what the clipboard holds.
+    const QMimeData* copied_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -319,6 +320,46 @@ void TextBox::insertText(const QString& text)
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     insertPieces(cursor, text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+}
+
+void TextBox::insertUtf8(QByteArrayView utf8)
+{
+    // Up to the last ASCII byte near the end, through a decoder that carries
+    // a character cut between two chunks over to the next (and drops an
+    // initial byte order mark, as QString::fromUtf8 does); the rest, where
+    // bytes that end the text unfinished are read as fromUtf8 reads them, on
+    // its own. A text that ends in a long run without ASCII is read whole.
+    constexpr qsizetype CHUNK = 16 * PIECE_LENGTH;
+    qsizetype split = utf8.size();
+    while (split > 0 && static_cast<unsigned char>(utf8[split - 1]) >= 0x80 && utf8.size() - split < CHUNK)
+        --split;
+    if (split > 0 && static_cast<unsigned char>(utf8[split - 1]) >= 0x80) {
+        insertText(QString::fromUtf8(utf8));
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    PieceWriter writer(cursor);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString chunk;
+    for (qsizetype at = 0; at < split; at += CHUNK) {
+        chunk = decoder.decode(utf8.sliced(at, std::min(CHUNK, split - at)));
+        writer.write(chunk);
+    }
+    QByteArrayView rest = utf8.sliced(split);
+    if (split == 0) {
+        chunk = QString::fromUtf8(rest);  // the whole text, short and without ASCII
+    } else {
+        chunk.clear();
+        for (; rest.startsWith("\xEF\xBB\xBF"); rest = rest.sliced(3))
+            chunk += QChar(0xFEFF);  // not at the start of the text: a character like any other
+        chunk += QString::fromUtf8(rest);
+    }
+    writer.write(chunk);
+    writer.finish();
     cursor.endEditBlock();
     setTextCursor(cursor);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QPlainTextEdit>
 #include <QStringView>
@@ -49,6 +50,9 @@ public:
     void setText(QLatin1StringView text);
     // In place of the selection, as one step that can be undone.
     void insertText(const QString& text);
+    // The same for a text in UTF-8, read as QString::fromUtf8 reads it but
+    // never converted whole.
+    void insertUtf8(QByteArrayView utf8);
 
     // QPlainTextEdit's names for the same, which would otherwise bypass the
     // marks (they are not virtual: through a QPlainTextEdit* they still do).

@@ -37,6 +37,7 @@ private slots:
 
     void keepsTheTextExactly_data();
     void keepsTheTextExactly();
+    void utf8IsReadAsQtReadsIt();
     void longLinesAreHeldInPieces();
     void copyAndPasteJoinThePieces();
     void typedTextReadsBackAsTyped_data();
@@ -111,10 +112,30 @@ void TextBoxTest::keepsTheTextExactly()
     QCOMPARE(box_->text(), text);
     box_->setPlainText(text);  // as the window's layout sets the prompt
     QCOMPARE(box_->text(), text);
+    box_->clear();
+    box_->insertUtf8(text.toUtf8());
+    QCOMPARE(box_->text(), text);
 
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) {
         box_->setText(QLatin1StringView(text.toLatin1()));
         QCOMPARE(box_->text(), text);
+    }
+}
+
+void TextBoxTest::utf8IsReadAsQtReadsIt()
+{
+    // Read a chunk at a time: a character cut between two chunks, bytes that
+    // are not UTF-8, byte order marks at the start and inside, and texts that
+    // end in the middle of a character.
+    const QByteArray body = "\xEF\xBB\xBF" + line(16 * PIECE - 2).toUtf8() + "\xF0\x9F\x98\x80\xFF\xE4\xB8x\r" +
+                            QByteArray(16 * PIECE - 7, 'b') + "\xE4\xB8\xAD\r\n";
+    for (const QByteArray& end : {QByteArray("\xE4"), QByteArray("\xE4\xB8"), QByteArray("x\xEF\xBB\xBF\xEF\xBB\xBF\xF0\x9F"),
+                                  QByteArray("\xE4\xB8\xAD"), QByteArray("\xC3x")}) {
+        for (const QByteArray& utf8 : {body + end, end}) {
+            box_->clear();
+            box_->insertUtf8(utf8);
+            QCOMPARE(box_->text(), QString::fromUtf8(utf8));
+        }
     }
 }
 
