@@ -239,6 +239,7 @@ const Step STEPS[] = {
     {"copy", COPY, true, true},
 };
 constexpr std::size_t STEP_COUNT = std::size(STEPS);
+constexpr std::size_t ADDRESS_STEPS = 4;  // those that hold the address in the input box
 
 struct RunResult {
     double stall[STEP_COUNT] = {};
@@ -246,6 +247,7 @@ struct RunResult {
     double stepPeakMiB[STEP_COUNT] = {};  // above idle
     double idleMiB = 0;
     double peakAboveIdleMiB = 0;
+    double addressPeakAboveIdleMiB = 0;  // over the address's steps: paste, conversions, copy
     bool whole = false;
 };
 
@@ -315,6 +317,8 @@ std::optional<RunResult> runOnce(bench::VirtualDesktop& desktop, const std::stri
         const long stepPeakKiB = bench::statusKiB(pid, "VmHWM");
         result.stepPeakMiB[i] = static_cast<double>(stepPeakKiB - idleKiB) / 1024;
         peakKiB = std::max(peakKiB, static_cast<double>(stepPeakKiB));
+        if (i < ADDRESS_STEPS)
+            result.addressPeakAboveIdleMiB = (peakKiB - static_cast<double>(idleKiB)) / 1024;
     }
     result.peakAboveIdleMiB = (peakKiB - static_cast<double>(idleKiB)) / 1024;
     result.whole = copies == 2 && copied[0] == link && copied[1] == text;
@@ -435,7 +439,13 @@ int main(int argc, char* argv[])
         std::printf("\n");
     };
     row("idle window RSS (MiB)", [](const Size&, const RunResult& r) { return r.idleMiB; }, 1);
-    row("peak RSS above idle (MiB)", [](const Size&, const RunResult& r) { return r.peakAboveIdleMiB; }, 1);
+    row("peak RSS above idle, first four (MiB)", [](const Size&, const RunResult& r) {
+        return r.addressPeakAboveIdleMiB;
+    }, 1);
+    row("  bytes per input byte", [](const Size& s, const RunResult& r) {
+        return r.addressPeakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
+    }, 2);
+    row("peak RSS above idle, all steps (MiB)", [](const Size&, const RunResult& r) { return r.peakAboveIdleMiB; }, 1);
     row("  bytes per input byte", [](const Size& s, const RunResult& r) {
         return r.peakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
     }, 2);
