@@ -4,12 +4,14 @@
 set -euo pipefail
 
 packages=(
-  # build
-  make cmake ninja-build g++ pkg-config
+  # build; ICU holds the Linux side's GBK converter
+  make cmake ninja-build g++ pkg-config libicu-dev
   # codec tests, fuzzing and sanitizers
   libgtest-dev clang-14 libclang-rt-14-dev
   # benchmarks (OpenSSL only as a point of comparison)
   libbenchmark-dev libssl-dev
+  # the Windows cross build: MinGW-w64, GoogleTest's sources for it, wine to run the tests
+  g++-mingw-w64-x86-64-posix googletest wine wine64
   # the Qt Widgets program and its platform plugins (xcb, offscreen)
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # CJK fonts: a Song/Ming face for the SimSun controls and a sans face for the rest
