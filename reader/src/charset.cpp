@@ -63,6 +63,26 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
     return i;
 }
 
+// Length of the longest prefix that is valid UTF-8.
+std::size_t validUtf8Prefix(std::string_view bytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            i += asciiPrefix(bytes.substr(i));
+            continue;
+        }
+        const std::size_t length = UTF8_LENGTH[p[i]];
+        if (length == 0 || i + length > n || !secondByteOk(p[i], p[i + 1]) ||
+            (length >= 3 && !isContinuation(p[i + 2])) || (length == 4 && !isContinuation(p[i + 3])))
+            return i;
+        i += length;
+    }
+    return n;
+}
+
 // What decodeUtf8 gives for bytes that are not UTF-8: no character has it.
 constexpr char32_t NOT_UTF8 = 0x110000;
 
@@ -107,30 +127,34 @@ char16_t* putUtf16(char32_t c, char16_t* out) noexcept
 // Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
 void appendUtf8FromUtf16(std::u16string_view text, std::string& out)
 {
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * 3);  // no unit takes more than three bytes
+    auto* o = reinterpret_cast<unsigned char*>(out.data() + at);
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDFFF) {
             if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
                 c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
             else
                 c = U'\uFFFD';
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
+        if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
         } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
         }
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     }
+    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
 }
 
 // Where GBK bytes can be cut without splitting a character: the end of the
@@ -204,14 +228,7 @@ bool isAscii(std::string_view bytes) noexcept
 
 bool isValidUtf8(std::string_view bytes) noexcept
 {
-    for (std::size_t i = asciiPrefix(bytes); i < bytes.size();) {
-        char32_t c;
-        i += decodeUtf8(bytes, i, c);
-        if (c == NOT_UTF8)
-            return false;
-        i += asciiPrefix(bytes.substr(i));
-    }
-    return true;
+    return validUtf8Prefix(bytes) == bytes.size();
 }
 
 bool isValidGbk(std::string_view bytes) noexcept
@@ -242,17 +259,15 @@ Charset detectCharset(std::string_view bytes) noexcept
 
 void appendUtf8Replacing(std::string_view bytes, std::string& utf8)
 {
-    utf8.reserve(utf8.size() + bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t ascii = asciiPrefix(bytes.substr(i));
-        utf8.append(bytes.substr(i, ascii));
-        i += ascii;
-        if (i == bytes.size())
-            break;
-        char32_t c;
-        const std::size_t length = decodeUtf8(bytes, i, c);
-        utf8.append(c == NOT_UTF8 ? std::string_view("\xEF\xBF\xBD") : bytes.substr(i, length));
-        i += length;
+    // Valid runs go across whole; each maximal invalid run becomes U+FFFD.
+    for (;;) {
+        const std::size_t valid = validUtf8Prefix(bytes);
+        utf8.append(bytes.substr(0, valid));
+        if (valid == bytes.size())
+            return;
+        char32_t ignored;
+        bytes.remove_prefix(valid + decodeUtf8(bytes, valid, ignored));
+        utf8.append("\xEF\xBF\xBD");
     }
 }
 
@@ -351,7 +366,7 @@ void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
         from += ascii;
         if (from == gbk.size())
             break;
-        const std::size_t to = gbkCut(gbk, from, std::min(gbk.size(), from + CHUNK_UNITS));
+        const std::size_t to = gbk.size() - from <= CHUNK_UNITS ? gbk.size() : gbkCut(gbk, from, from + CHUNK_UNITS);
         char16_t* end = detail::gbkToUtf16(*backend_, gbk.substr(from, to - from), chunk);
         appendUtf8FromUtf16(std::u16string_view(chunk, static_cast<std::size_t>(end - chunk)), utf8);
         from = to;

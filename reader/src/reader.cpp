@@ -139,6 +139,42 @@ void decodeStrict(std::string_view text, std::string& out)
     }
 }
 
+// "name:" at the start, the name a letter and then letters, digits, "+", "-" or ".".
+bool hasScheme(std::string_view address) noexcept
+{
+    if (address.empty() || !isAlpha(address[0]))
+        return false;
+    const auto end = std::find_if_not(address.begin() + 1, address.end(), [](char c) {
+        return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+    });
+    return end != address.end() && *end == ':';
+}
+
+// Whether any of eight bytes is a control byte (below 0x20, or 0x7F) or is
+// not ASCII. Borrows run only from a byte below 0x20, so a false hit lies
+// beyond a true one: the test for any is exact.
+constexpr bool controlOrHighByte(std::uint64_t w) noexcept
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+    const std::uint64_t del = w ^ (0x7F * ONES);  // a zero byte where w holds 0x7F
+    return ((w | ((w - 0x20 * ONES) & ~w) | ((del - ONES) & ~del)) & HIGHS) != 0;
+}
+
+// Printable ASCII only: the common address, told in one pass.
+bool isPrintableAscii(std::string_view text) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if (controlOrHighByte(w))
+            return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 class Reader {
 public:
     Reader(Reading& reading, const ReadOptions& options) : r_(reading), options_(options) {}
@@ -152,7 +188,7 @@ public:
         r_.error = ReadError::None;
 
         r_.format = readExactly(input, r_.address);
-        if (r_.format == LinkFormat::None || !isPlausibleAddress(r_.address)) {
+        if (r_.format == LinkFormat::None || !plausible(r_.address)) {
             if (options_.strict)
                 fail(input.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos ? ReadError::Empty
                      : r_.format == LinkFormat::None                                    ? ReadError::NotALink
@@ -165,10 +201,18 @@ public:
         if (!nested && !options_.strict)
             readThrough();
         if (r_.ok())
-            r_.charset = options_.charset.value_or(detectCharset(r_.address));
+            r_.charset = options_.charset.value_or(ascii_ ? Charset::Ascii : detectCharset(r_.address));
     }
 
 private:
+    // Also notes whether the address is printable ASCII, which makes telling
+    // its charset free.
+    bool plausible(std::string_view address) noexcept
+    {
+        ascii_ = isPrintableAscii(address);
+        return ascii_ ? hasScheme(address) : isPlausibleAddress(address);
+    }
+
     // An error says why; the repairs tried on the way are no part of it.
     void fail(ReadError error) noexcept
     {
@@ -302,7 +346,7 @@ private:
         case LinkFormat::None:
             break;
         }
-        return isPlausibleAddress(a) ? ReadError::None : ReadError::NoAddress;
+        return plausible(a) ? ReadError::None : ReadError::NoAddress;
     }
 
     // A link inside a link (a Thunder link wrapped in a FlashGet link) is
@@ -310,13 +354,15 @@ private:
     void readThrough()
     {
         const std::string_view a = r_.address;
-        if (schemeAt(a, "://") == nullptr)
+        const char first = lower(a.empty() ? '\0' : a[0]);
+        if ((first != 't' && first != 'f' && first != 'q') || schemeAt(a, "://") == nullptr)
             return;
         Reading inner;
         Reader(inner, options_).read(a, true);
         if (!inner.ok())
             return fail(ReadError::BadNestedLink);
         r_.address = std::move(inner.address);
+        ascii_ = isPrintableAscii(r_.address);
         r_.repairs.add(inner.repairs);
         r_.repairs.add(Repair::Nested);
     }
@@ -326,6 +372,7 @@ private:
     std::string work_;
     std::string payloadWork_;
     std::string base64_;
+    bool ascii_ = false;
 };
 
 }  // namespace
@@ -385,17 +432,12 @@ LinkFormat readExactly(std::string_view input, std::string& address)
 
 bool isPlausibleAddress(std::string_view address) noexcept
 {
-    if (address.empty() || !isAlpha(address[0]))
+    if (!hasScheme(address))
         return false;
-    if (std::any_of(address.begin(), address.end(), [](char c) {
-            const auto b = static_cast<unsigned char>(c);
-            return b < 0x20 || b == 0x7F;
-        }))
-        return false;
-    const auto schemeEnd = std::find_if_not(address.begin() + 1, address.end(), [](char c) {
-        return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+    return std::none_of(address.begin(), address.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
     });
-    return schemeEnd != address.end() && *schemeEnd == ':';
 }
 
 Reading readLink(std::string_view input, const ReadOptions& options)
@@ -414,11 +456,10 @@ void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, 
 {
     switch (charset) {
     case Charset::Ascii:
+        utf8.append(address);
+        break;
     case Charset::Utf8:
-        if (isValidUtf8(address))
-            utf8.append(address);
-        else
-            appendUtf8Replacing(address, utf8);
+        appendUtf8Replacing(address, utf8);  // the bytes as they are when they are UTF-8
         break;
     case Charset::Gbk:
     case Charset::Binary:

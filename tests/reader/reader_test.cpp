@@ -150,9 +150,12 @@ TEST(Reader, AReusedReadingLeavesNothingBehind)
 
 TEST(Reader, PlausibleAddresses)
 {
-    for (const char* good : {"http://a", "ed2k://|file|a|1|0|/", "magnet:?xt=urn:btih:0", "x-y.z+1:rest"})
+    // Bytes 0x80 to 0x9F are no control characters in GBK or UTF-8, also before a blank.
+    for (const char* good : {"http://a", "ed2k://|file|a|1|0|/", "magnet:?xt=urn:btih:0", "x-y.z+1:rest",
+                             "http://srv/\xE4\xB8\x80 \x81\x20\x9F~.zip"})
         EXPECT_TRUE(isPlausibleAddress(good)) << good;
-    for (const char* bad : {"", "://a", "1http://a", "http", "http://a\tb", "http://a\x7F", "\xD6\xD0:x"})
+    for (const char* bad : {"", "://a", "1http://a", "http", "http://a\tb", "http://a\x7F", "\xD6\xD0:x",
+                            "http://0123456789\x1F", "http://01234567\x7F" "89abcdef"})
         EXPECT_FALSE(isPlausibleAddress(bad)) << bad;
 }
 
