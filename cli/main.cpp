@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "io.h"
 #include "platform.h"
+#include "streams.h"
 #include "vantrel/version.h"
 
 using namespace vantrel;

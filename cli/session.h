@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "io.h"
+#include "streams.h"
 
 namespace vantrel::cli {
 
