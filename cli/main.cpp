@@ -43,7 +43,7 @@ void addCommonOptions(CLI::App& command, Options& options)
 
 int main(int argc, char** argv)
 {
-    useBinaryStandardStreams();
+    prepareStandardStreams();
 
     Options options;
     bool quiet = false;
