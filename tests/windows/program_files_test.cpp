@@ -1,7 +1,7 @@
-// What Windows reads from the program files' resources: the version the
-// project is built as, and the window's icon. This program carries the
-// window's resource file (resources/vantrel.rc) as its own, standing in for
-// the window, which is not built with the cross compiler.
+// What Windows reads from the program files: the version the project is
+// built as, the window's icon, and which programs are console programs. This
+// program carries the window's resource file (resources/vantrel.rc) as its
+// own, standing in for the window, which is not built with the cross compiler.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,5 +96,35 @@ TEST(WindowResources, IconHoldsThe48PixelImage)
     }
     EXPECT_TRUE(has48);
 }
+
+#ifdef VANTREL_CLI
+
+// The Windows subsystem a program file asks for: console or windows.
+WORD subsystem(const char* file)
+{
+    std::ifstream in(file, std::ios::binary);
+    IMAGE_DOS_HEADER dos{};
+    in.read(reinterpret_cast<char*>(&dos), sizeof dos);
+    IMAGE_NT_HEADERS64 nt{};
+    in.seekg(dos.e_lfanew).read(reinterpret_cast<char*>(&nt), sizeof nt);
+    return in && dos.e_magic == IMAGE_DOS_SIGNATURE && nt.Signature == IMAGE_NT_SIGNATURE
+               ? nt.OptionalHeader.Subsystem
+               : WORD{0};
+}
+
+TEST(CommandLineProgram, VersionIsTheProjects)
+{
+    const Version version = readVersion(utf16(VANTREL_CLI));
+    expectProjectVersion(version);
+    EXPECT_EQ(version.originalFilename, L"vantrel-cli.exe");
+}
+
+// A console program: cmd.exe waits for it and it writes to the console it was started from.
+TEST(CommandLineProgram, IsAConsoleProgram)
+{
+    EXPECT_EQ(subsystem(VANTREL_CLI), IMAGE_SUBSYSTEM_WINDOWS_CUI);
+}
+
+#endif
 
 }  // namespace
