@@ -24,7 +24,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # wine in a prefix of the build's own, made once by the build (cmake/wine.cmake):
 # quiet, without the offers to fetch Mono and Gecko, which nothing here needs,
 # and with UTF-8 file names, so that Windows paths with Chinese in them reach
-# the Linux file system as they are.
+# the Linux file system as they are. cmake/wine-run.sh keeps one wine server
+# for a whole test run.
 # Without wine the programs still build; the tests then cannot run here.
 find_program(VANTREL_WINE wine)
 if(VANTREL_WINE)
@@ -33,5 +34,5 @@ if(VANTREL_WINE)
         WINEDEBUG=-all
         WINEDLLOVERRIDES=mscoree,mshtml=
         LC_ALL=C.UTF-8)
-    set(CMAKE_CROSSCOMPILING_EMULATOR env ${VANTREL_WINE_ENV} ${VANTREL_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR env ${VANTREL_WINE_ENV} sh ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh)
 endif()
