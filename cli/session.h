@@ -45,6 +45,10 @@ void addReading(Json& record, const Reading& reading, GbkConverter& gbk);
 // The record as one line of JSON Lines, "\n" included.
 void appendRecord(const Json& record, std::string& out);
 
+// With --unescape, percent-escaped UTF-8 characters in an ASCII or UTF-8
+// address become the characters.
+void unescapeIfAsked(const Options& options, Reading& reading);
+
 // The address as the output carries it: its bytes with --raw, otherwise
 // UTF-8 by its charset.
 void appendAddress(const Reading& reading, bool raw, GbkConverter& gbk, std::string& out);

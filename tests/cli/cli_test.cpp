@@ -180,6 +180,16 @@ TEST_F(Cli, CharsetCanBeForcedOrLeftRaw)
     EXPECT_EQ(runCli({"decode", "--raw"}, CHINESE_GBK_THUNDER).out, "http://srv/\xD6\xD0\xCE\xC4.zip\n");
 }
 
+TEST_F(Cli, UnescapesUtf8CharactersWhenAsked)
+{
+    const std::string link = "thunder://QUFodHRwOi8vc3J2LyVFNCVCOCVBRCUyMGEuemlwWlo=";  // http://srv/%E4%B8%AD%20a.zip
+    EXPECT_EQ(runCli({"decode"}, link).out, "http://srv/%E4%B8%AD%20a.zip\n");
+    const Result r = runCli({"decode", "--unescape", "--json"}, link);
+    const auto record = nlohmann::json::parse(r.out);
+    EXPECT_EQ(record["address"], "http://srv/中%20a.zip");
+    EXPECT_EQ(record["charset"], "utf-8");
+}
+
 TEST_F(Cli, EncodedLinksDecodeBackToTheirAddresses)
 {
     const std::string addresses = "http://srv/f.zip\r\nftp://srv/中文/下载.rar\nmagnet:?xt=urn:btih:0&dn=😀\n";
