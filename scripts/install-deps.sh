@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(
-  # build; ICU holds the Linux side's GBK converter
-  make cmake ninja-build g++ pkg-config libicu-dev
+  # build
+  make cmake ninja-build g++ pkg-config
+  # the reader's GBK converter (ICU), the command line's options and JSON
+  libicu-dev libcli11-dev nlohmann-json3-dev
   # codec tests, fuzzing and sanitizers
   libgtest-dev clang-14 libclang-rt-14-dev
   # benchmarks (OpenSSL only as a point of comparison)
@@ -14,6 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix googletest wine wine64
   # the Qt Widgets program and its platform plugins (xcb, offscreen)
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # X protocol headers: the program watches for its window being destroyed
+  libxcb1-dev
   # CJK fonts: a Song/Ming face for the SimSun controls and a sans face for the rest
   fonts-arphic-uming fonts-wqy-microhei
   # a display for machines without one, a window manager and the screenshot tools
