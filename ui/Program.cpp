@@ -30,7 +30,7 @@ std::unique_ptr<MainWindow> startProgram()
 {
     QApplication::setApplicationName(u"Vantrel"_s);
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    QGuiApplication::setDesktopFileName(u"vantrel"_s);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_APP_ID));
 
     if (!GbkBridge().isValid()) {
         const QString why = u"系统缺少 GBK 编码转换器，Vantrel 无法转换地址，程序将退出。"_s;
