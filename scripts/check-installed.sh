@@ -13,6 +13,15 @@ desktop=/usr/share/applications/$app_id.desktop
 if [ "${1:-}" != --inside-display ]; then
     desktop-file-validate "$desktop"
     appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+    # The package's files alone, as a tree: the metadata's desktop id must be
+    # the desktop entry that the package installed.
+    tree=$(mktemp -d)
+    trap 'rm -rf "$tree"' EXIT
+    dpkg -L vantrel | while read -r f; do
+        if [ -f "$f" ]; then install -D -m 644 "$f" "$tree$f"; fi
+    done
+    appstreamcli validate-tree --no-net "$tree"
+    rm -rf "$tree"
     man -w vantrel >/dev/null
     if [ -x /usr/bin/vantrel-cli ]; then
         /usr/bin/vantrel-cli --version
