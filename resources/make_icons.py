@@ -422,28 +422,25 @@ def write_all(root):
     write_svg(path("hicolor", "scalable", "apps", APP_ID + ".svg"), WINDOW)
 
 
-def outputs(root):
-    found = []
-    for folder, _, files in os.walk(root):
-        for name in files:
-            full = os.path.join(folder, name)
-            rel = os.path.relpath(full, root)
-            if name.endswith((".ico", ".png", ".svg")):
-                found.append(rel)
-    return sorted(found)
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
 
 
 def check():
     """Draws into a scratch folder and compares with the committed files."""
+    stale = []
     with tempfile.TemporaryDirectory() as scratch:
         write_all(scratch)
-        stale = []
-        for rel in outputs(scratch):
-            committed = os.path.join(HERE, rel)
-            with open(os.path.join(scratch, rel), "rb") as fresh:
-                if not os.path.exists(committed) or open(committed, "rb").read() != fresh.read():
+        for folder, _, files in os.walk(scratch):
+            for name in files:
+                rel = os.path.relpath(os.path.join(folder, name), scratch)
+                if read(os.path.join(scratch, rel)) != read(os.path.join(HERE, rel)):
                     stale.append(rel)
-    for rel in stale:
+    for rel in sorted(stale):
         print(f"make_icons: resources/{rel} differs from what the script draws", file=sys.stderr)
     return 1 if stale else 0
 
