@@ -2,7 +2,7 @@
 #   make run     build and start the program
 #   make test    build and run every test (debug build)
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
-#   make fuzz    fuzz the codec for FUZZ_SECONDS from the committed corpus
+#   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the three benchmark programs
 #   make package optimised build, then the Debian packages in build/package
 .POSIX:
@@ -25,10 +25,12 @@ asan:
 
 fuzz:
 	cmake --preset asan
-	cmake --build --preset asan --target vantrel_fuzz_codec
-	mkdir -p build/asan/fuzz-corpus
+	cmake --build --preset asan --target vantrel_fuzz_codec vantrel_fuzz_reader
+	mkdir -p build/asan/fuzz-corpus build/asan/fuzz-reader-corpus
 	build/asan/fuzz/vantrel_fuzz_codec -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		build/asan/fuzz-corpus fuzz/corpus
+	build/asan/fuzz/vantrel_fuzz_reader -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		build/asan/fuzz-reader-corpus fuzz/reader-corpus
 
 bench:
 	cmake --preset release

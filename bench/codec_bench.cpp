@@ -1,6 +1,10 @@
-// Throughput of the codec's Base64 beside OpenSSL's EVP_EncodeBlock and
-// EVP_DecodeBlock and memcpy, on the same buffers, plus link round trips.
-// Prints Google Benchmark's table, then the medians as ratios.
+// The codec's Base64 beside OpenSSL's EVP_EncodeBlock and EVP_DecodeBlock,
+// from 1 KiB to 256 MiB, under the same conditions: each writes into a
+// buffer its caller owns and reuses. Also the value-returning functions
+// beside their floor (a fresh string of the result's size, filled by the
+// buffer-writing form), and link round trips. Prints Google Benchmark's
+// table, then medians as ratios and as nanoseconds per input byte.
+//   vantrel_bench_codec [google benchmark flags]
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -17,7 +21,8 @@
 
 namespace {
 
-constexpr std::int64_t SIZES[] = {1 << 10, 64 << 10, 16 << 20};
+constexpr std::int64_t SIZES[] = {1 << 10,  4 << 10,  16 << 10, 64 << 10,  256 << 10,
+                                  1 << 20,  4 << 20,  16 << 20, 64 << 20, 256 << 20};
 
 const std::string& randomBytes(std::size_t n)
 {
@@ -26,18 +31,20 @@ const std::string& randomBytes(std::size_t n)
     if (bytes.empty()) {
         std::mt19937_64 rng(n);
         bytes.resize(n);
-        for (char& c : bytes)
-            c = static_cast<char>(rng());
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            const std::uint64_t word = rng();
+            std::memcpy(bytes.data() + i, &word, 8);
+        }
     }
     return bytes;
 }
 
-const vantrel::Text& encodedText(std::size_t n)
+const std::string& encodedText(std::size_t n)
 {
-    static std::map<std::size_t, vantrel::Text> cache;
+    static std::map<std::size_t, std::string> cache;
     auto& text = cache[n];
     if (text.empty())
-        text = vantrel::base64Encode(randomBytes(n));
+        text = vantrel::base64Encode(randomBytes(n)).str();
     return text;
 }
 
@@ -47,18 +54,28 @@ void sizes(benchmark::internal::Benchmark* b)
         b->Arg(n);
 }
 
+// Bytes processed per second, and a reused output buffer touched once
+// before timing so that neither side pays for fresh pages.
+std::vector<unsigned char> reusedBuffer(std::size_t size)
+{
+    return std::vector<unsigned char>(size + 4, 0);
+}
+
 void Encode_vantrel(benchmark::State& state)
 {
     const std::string& in = randomBytes(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vantrel::base64Encode(in));
+    auto out = reusedBuffer(vantrel::base64EncodedSize(in.size()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vantrel::base64Encode(in, reinterpret_cast<char*>(out.data())));
+        benchmark::ClobberMemory();
+    }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void Encode_openssl(benchmark::State& state)
 {
     const std::string& in = randomBytes(static_cast<std::size_t>(state.range(0)));
-    std::vector<unsigned char> out(in.size() / 3 * 4 + 5);
+    auto out = reusedBuffer(vantrel::base64EncodedSize(in.size()));
     for (auto _ : state) {
         benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.data()),
                                                  static_cast<int>(in.size())));
@@ -69,31 +86,63 @@ void Encode_openssl(benchmark::State& state)
 
 void Decode_vantrel(benchmark::State& state)
 {
-    const vantrel::Text& in = encodedText(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vantrel::base64Decode(in));
+    const std::string& in = encodedText(static_cast<std::size_t>(state.range(0)));
+    auto out = reusedBuffer(vantrel::base64DecodedCapacity(in.size()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vantrel::base64Decode(in, reinterpret_cast<char*>(out.data())));
+        benchmark::ClobberMemory();
+    }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void Decode_openssl(benchmark::State& state)
 {
-    const vantrel::Text& in = encodedText(static_cast<std::size_t>(state.range(0)));
-    std::vector<unsigned char> out(in.size() / 4 * 3 + 3);
+    const std::string& in = encodedText(static_cast<std::size_t>(state.range(0)));
+    auto out = reusedBuffer(vantrel::base64DecodedCapacity(in.size()));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.c_str()),
+        benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.data()),
                                                  static_cast<int>(in.size())));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void Memcpy(benchmark::State& state)
+// The value-returning form, and its floor: a fresh string of the result's
+// size, filled by the buffer-writing form.
+void EncodeValue_vantrel(benchmark::State& state)
 {
     const std::string& in = randomBytes(static_cast<std::size_t>(state.range(0)));
-    std::vector<char> out(in.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vantrel::base64Encode(in));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void EncodeValue_floor(benchmark::State& state)
+{
+    const std::string& in = randomBytes(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), in.size());
-        benchmark::ClobberMemory();
+        std::string out(vantrel::base64EncodedSize(in.size()), '\0');
+        vantrel::base64Encode(in, out.data());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void DecodeValue_vantrel(benchmark::State& state)
+{
+    const vantrel::Text in(encodedText(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vantrel::base64Decode(in));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void DecodeValue_floor(benchmark::State& state)
+{
+    const std::string& in = encodedText(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string out(vantrel::base64DecodedCapacity(in.size()), '\0');
+        out.resize(static_cast<std::size_t>(vantrel::base64Decode(in, out.data()) - out.data()));
+        benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -119,7 +168,10 @@ BENCHMARK(Encode_vantrel)->Apply(sizes);
 BENCHMARK(Encode_openssl)->Apply(sizes);
 BENCHMARK(Decode_vantrel)->Apply(sizes);
 BENCHMARK(Decode_openssl)->Apply(sizes);
-BENCHMARK(Memcpy)->Apply(sizes);
+BENCHMARK(EncodeValue_vantrel)->Apply(sizes);
+BENCHMARK(EncodeValue_floor)->Apply(sizes);
+BENCHMARK(DecodeValue_vantrel)->Apply(sizes);
+BENCHMARK(DecodeValue_floor)->Apply(sizes);
 BENCHMARK(ThunderRoundTrip);
 BENCHMARK(FlashgetRoundTrip);
 
@@ -149,10 +201,11 @@ int main(int argc, char** argv)
 {
     // Medians of interleaved repetitions unless the command line says otherwise.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=11";
+    std::string repetitions = "--benchmark_repetitions=7";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data()});
+    std::string minTime = "--benchmark_min_time=0.1";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data(), minTime.data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
 
@@ -160,18 +213,24 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nMedian throughput, vantrel / OpenSSL (memcpy for scale):\n");
-    std::printf("%10s %12s %12s %14s\n", "bytes", "encode", "decode", "memcpy GB/s");
     auto median = [&](std::string name, std::int64_t n) {
         name.append("/").append(std::to_string(n));
         const auto found = reporter.bytesPerSecond.find(name);
         return found == reporter.bytesPerSecond.end() ? 0.0 : found->second;
     };
-    auto ratio = [&](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
+    auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
+    auto nsPerByte = [](double rate) { return rate > 0 ? 1e9 / rate : 0.0; };
+    std::printf("\nMedians. Throughput ratios: Vantrel's buffer forms over OpenSSL's (higher is faster);\n"
+                "value forms over their floor (time, lower is better). Cost in ns per input byte.\n");
+    std::printf("%10s %9s %9s %12s %12s %10s %10s\n", "bytes", "encode", "decode", "enc value", "dec value",
+                "enc ns/B", "dec ns/B");
     for (auto n : SIZES) {
-        std::printf("%10lld %11.2fx %11.2fx %14.1f\n", static_cast<long long>(n),
+        std::printf("%10lld %8.2fx %8.2fx %11.2fx %11.2fx %10.3f %10.3f\n", static_cast<long long>(n),
                     ratio(median("Encode_vantrel", n), median("Encode_openssl", n)),
-                    ratio(median("Decode_vantrel", n), median("Decode_openssl", n)), median("Memcpy", n) / 1e9);
+                    ratio(median("Decode_vantrel", n), median("Decode_openssl", n)),
+                    ratio(median("EncodeValue_floor", n), median("EncodeValue_vantrel", n)),
+                    ratio(median("DecodeValue_floor", n), median("DecodeValue_vantrel", n)),
+                    nsPerByte(median("Encode_vantrel", n)), nsPerByte(median("Decode_vantrel", n)));
     }
     return 0;
 }

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   make cmake ninja-build g++ pkg-config
+  # the reader's GBK converter (ICU), the command line's options and JSON
+  libicu-dev libcli11-dev nlohmann-json3-dev
   # codec tests, fuzzing and sanitizers
   libgtest-dev clang-14 libclang-rt-14-dev
   # benchmarks (OpenSSL only as a point of comparison)

@@ -1,50 +1,34 @@
-// The one place where the widgets' Unicode meets the codec's GBK bytes.
+// The one place where the widgets' Unicode meets the codec's GBK bytes: a
+// thin adapter from Qt's strings to the shared converter.
 #pragma once
 
 #include <QString>
 #include <QStringView>
 
-#include <array>
-#include <cstdint>
-#include <memory>
+#include <string_view>
 
+#include "vantrel/charset.h"
 #include "vantrel/text.h"
 
 namespace vantrel {
 
-// Converts with the system's GBK converter (code page 936, through ICU).
-// A character that GBK cannot hold (an emoji, a CJK character outside GBK, a
+// Converts with the system's code page 936 (see vantrel/charset.h): a
+// character that GBK cannot hold (an emoji, a CJK character outside GBK, a
 // zero) is written as its UTF-8 bytes, percent-encoded ("%F0%9F%98%80"), so
-// that no address is silently corrupted. Bytes that are not valid GBK read
-// back as U+FFFD. Both directions run in linear time.
+// that no address is silently corrupted. Bytes that are not GBK read back as
+// U+FFFD, except 0x80 and 0xFF, which code page 936 reads as characters of
+// its own. Both directions run in linear time; the converter opens on first use.
 class GbkBridge {
 public:
-    explicit GbkBridge(const char* encoding = "GBK");
-    ~GbkBridge();
-    GbkBridge(const GbkBridge&) = delete;
-    GbkBridge& operator=(const GbkBridge&) = delete;
-
-    // False when the system has no such converter; nothing else works then.
-    [[nodiscard]] bool isValid() const { return valid_; }
+    // Whether the system can convert GBK at all; cheap, for the start-up check.
+    [[nodiscard]] static bool systemHasGbk() { return GbkConverter::systemHasGbk(); }
 
     [[nodiscard]] Text toText(QStringView text);
-    [[nodiscard]] QString toQString(const Text& text) const;
+    [[nodiscard]] QString toQString(std::string_view gbk);
+    [[nodiscard]] QString toQString(const Text& text) { return toQString(text.view()); }
 
 private:
-    // GBK bytes of one BMP character, learnt from the converter on first use.
-    struct Entry {
-        std::uint8_t length;  // 0: not learnt yet; kUnmappable: GBK cannot hold it
-        char bytes[2];
-    };
-    static constexpr std::uint8_t kUnmappable = 0xFF;
-    using Table = std::array<Entry, 0x10000>;
-
-    Text toTextSlowly(QStringView text);
-    const Entry& entryFor(char16_t c);
-
-    QByteArray encoding_;
-    bool valid_;
-    std::unique_ptr<Table> table_;
+    GbkConverter converter_;
 };
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
 #include "vantrel/links.h"
+#include "vantrel/reader.h"
 
 namespace vantrel {
 
@@ -19,6 +20,8 @@ namespace {
 const QString ASK_FOR_ADDRESS = u"请先输入您要加密的Http://或Ftp://等地址!"_s;
 const QString ASK_FOR_THUNDER_LINK = u"请在输入区中输入thunder://迅雷加密地址!"_s;
 const QString ASK_FOR_FLASHGET_LINK = u"请在输入区中输入Flashget://快车加密地址!"_s;
+const QString NO_THUNDER_ADDRESS = u"未能从输入区的内容中读出迅雷地址对应的普通地址!"_s;
+const QString NO_FLASHGET_ADDRESS = u"未能从输入区的内容中读出快车地址对应的普通地址!"_s;
 const QString COPIED = u"已复制输出区内容到剪贴板!"_s;
 const QString PASTED = u"已从剪贴板粘贴内容到输入区!"_s;
 
@@ -58,7 +61,7 @@ void MainWindow::makeThunderLink()
 
 void MainWindow::readThunderLink()
 {
-    convert(fromThunderLink, ASK_FOR_THUNDER_LINK);
+    convertLink(fromThunderLink, ASK_FOR_THUNDER_LINK, NO_THUNDER_ADDRESS);
 }
 
 void MainWindow::makeFlashgetLink()
@@ -68,7 +71,7 @@ void MainWindow::makeFlashgetLink()
 
 void MainWindow::readFlashgetLink()
 {
-    convert(fromFlashgetLink, ASK_FOR_FLASHGET_LINK);
+    convertLink(fromFlashgetLink, ASK_FOR_FLASHGET_LINK, NO_FLASHGET_ADDRESS);
 }
 
 void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMessage)
@@ -80,6 +83,38 @@ void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMes
         return;
     }
     ui->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
+}
+
+void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage,
+                             const QString& unreadMessage)
+{
+    const QString input = ui->编辑框1->text();
+    if (input.isEmpty()) {
+        tell(QMessageBox::Critical, emptyMessage);
+        return;
+    }
+    const Text link = gbk_.toText(input);
+    const Text exact = exactReading(link);
+    // A whole address in GBK stays exactly as the link's own format reads
+    // it. Where that reading gives nothing (a lower-case scheme, a stray "/",
+    // a qqdl link, a missing "="), or bytes that are UTF-8 and would show
+    // garbled as GBK, the reader's address stands in.
+    const Charset charset = detectCharset(exact.view());
+    if (!exact.empty() && charset != Charset::Utf8) {
+        ui->编辑框2->setText(gbk_.toQString(exact));
+        return;
+    }
+    const Reading reading = readLink(link.view());
+    if (reading.ok()) {
+        ui->编辑框2->setText(reading.charset == Charset::Gbk || reading.charset == Charset::Binary
+                                 ? gbk_.toQString(reading.address)
+                                 : QString::fromUtf8(reading.address.data(), static_cast<qsizetype>(reading.address.size())));
+    } else if (!exact.empty()) {
+        ui->编辑框2->setText(QString::fromUtf8(exact.c_str(), static_cast<qsizetype>(exact.size())));
+    } else {
+        ui->编辑框2->setText(QString());
+        tell(QMessageBox::Critical, unreadMessage);
+    }
 }
 
 void MainWindow::copyOutput()

@@ -44,6 +44,10 @@ private:
     // Reads the input box, refuses it with `emptyMessage` when empty, else
     // writes what `operation` makes of it into the output box.
     void convert(Text (*operation)(const Text&), const QString& emptyMessage);
+    // The same for the two decoding commands, with the reader's address where
+    // the exact reading loses the address; says `unreadMessage` when neither
+    // gives one.
+    void convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage, const QString& unreadMessage);
     void tell(QMessageBox::Icon icon, const QString& message);
 
     std::unique_ptr<Ui::MainWindow> ui;

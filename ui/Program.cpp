@@ -32,7 +32,8 @@ std::unique_ptr<MainWindow> startProgram()
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_APP_ID));
 
-    if (!GbkBridge().isValid()) {
+    // Only asks whether the converter exists: it opens on the first conversion.
+    if (!GbkBridge::systemHasGbk()) {
         const QString why = u"系统缺少 GBK 编码转换器，Vantrel 无法转换地址，程序将退出。"_s;
         std::fputs("vantrel: this system has no GBK text converter (Qt without ICU?); cannot start\n", stderr);
         QMessageBox::critical(nullptr, u"Vantrel"_s, why);

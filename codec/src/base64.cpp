@@ -13,27 +13,23 @@ namespace vantrel {
 
 namespace {
 
-// Big-endian 64-bit load. Portable shifts: GCC, Clang and MSVC fold them into
-// one load and one byte swap.
+// Reverses the bytes of a word. Plain shifts, portable to every compiler:
+// GCC, Clang and MSVC fold them into one byte-swap instruction.
+constexpr std::uint64_t byteSwap(std::uint64_t v) noexcept
+{
+    return v >> 56 | (v >> 40 & 0xFF00) | (v >> 24 & 0xFF0000) | (v >> 8 & 0xFF000000) |
+           (v << 8 & 0xFF00000000ull) | (v << 24 & 0xFF0000000000ull) | (v << 40 & 0xFF000000000000ull) | v << 56;
+}
+
 inline std::uint64_t loadBigEndian64(const unsigned char* in) noexcept
 {
     std::uint64_t word;
     std::memcpy(&word, in, 8);
-    if constexpr (std::endian::native == std::endian::little) {
-        word = (word & 0x00FF00FF00FF00FFull) << 8 | (word >> 8 & 0x00FF00FF00FF00FFull);
-        word = (word & 0x0000FFFF0000FFFFull) << 16 | (word >> 16 & 0x0000FFFF0000FFFFull);
-        word = word << 32 | word >> 32;
-    }
+    if constexpr (std::endian::native == std::endian::little)
+        word = byteSwap(word);
     return word;
 }
 
-inline void storeBigEndian64(std::uint64_t word, char* out) noexcept
-{
-    unsigned char bytes[8];
-    for (int i = 7; i >= 0; --i, word >>= 8)
-        bytes[i] = static_cast<unsigned char>(word);
-    std::memcpy(out, bytes, 8);
-}
 
 // Every 12-bit value as its two Base64 characters: one lookup per half group.
 constexpr auto PAIRS = [] {
@@ -43,9 +39,24 @@ constexpr auto PAIRS = [] {
     return pairs;
 }();
 
-// The sextet of every byte, already shifted to its place in a 24-bit group.
-// Bytes outside the alphabet take the value of "+" (62): the links in
-// circulation were written by a decoder that reads them that way.
+// A decoded group's three bytes, held in a 32-bit value in the order they
+// take in memory, so that whole groups are stored without a byte swap.
+constexpr bool LITTLE_ENDIAN_BYTES = std::endian::native == std::endian::little;
+
+constexpr std::uint32_t placeByte(std::uint32_t byte, int index) noexcept
+{
+    return byte << (LITTLE_ENDIAN_BYTES ? 8 * index : 16 - 8 * index);
+}
+
+constexpr char byteAt(std::uint32_t group, int index) noexcept
+{
+    return static_cast<char>(group >> (LITTLE_ENDIAN_BYTES ? 8 * index : 16 - 8 * index));
+}
+
+// What each byte contributes to its group's three bytes, for each of the four
+// places in the group: its sextet, already split and shifted. Bytes outside
+// the alphabet take the value of "+" (62): the links in circulation were
+// written by a decoder that reads them that way.
 struct SextetTables {
     std::array<std::uint32_t, 256> at[4];
 };
@@ -54,9 +65,11 @@ constexpr SextetTables SEXTETS = [] {
     SextetTables t{};
     for (std::size_t c = 0; c < 256; ++c) {
         const auto found = BASE64_ALPHABET.find(static_cast<char>(c));
-        const std::uint32_t v = found == std::string_view::npos ? 62 : static_cast<std::uint32_t>(found);
-        for (int k = 0; k < 4; ++k)
-            t.at[k][c] = v << (18 - 6 * k);
+        const std::uint32_t s = found == std::string_view::npos ? 62 : static_cast<std::uint32_t>(found);
+        t.at[0][c] = placeByte(s << 2, 0);
+        t.at[1][c] = placeByte(s >> 4, 0) | placeByte((s & 0xF) << 4, 1);
+        t.at[2][c] = placeByte(s >> 2, 1) | placeByte((s & 0x3) << 6, 2);
+        t.at[3][c] = placeByte(s, 2);
     }
     return t;
 }();
@@ -90,9 +103,9 @@ inline std::uint32_t decodeGroup(const unsigned char* c) noexcept
 // Appends the three bytes of a group, leaving out those that are zero.
 inline char* putGroup(std::uint32_t v, char* out) noexcept
 {
-    const auto b0 = static_cast<char>(v >> 16);
-    const auto b1 = static_cast<char>(v >> 8);
-    const auto b2 = static_cast<char>(v);
+    const char b0 = byteAt(v, 0);
+    const char b1 = byteAt(v, 1);
+    const char b2 = byteAt(v, 2);
     if (((v - 0x010101) & ~v & 0x808080) == 0) {  // no zero byte: the common case
         out[0] = b0;
         out[1] = b1;
@@ -115,13 +128,19 @@ inline char* putGroup(std::uint32_t v, char* out) noexcept
 char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
     for (; groups >= 2; groups -= 2, in += 8) {
-        const std::uint64_t v = std::uint64_t{decodeGroup(in)} << 24 | decodeGroup(in + 4);
-        if (((v - 0x010101010101) & ~v & 0x808080808080) == 0) {  // no zero byte: the common case
-            storeBigEndian64(v << 16, out);
+        const std::uint32_t first = decodeGroup(in);
+        const std::uint32_t second = decodeGroup(in + 4);
+        // Six bytes in memory order, in the low bytes of the word on a
+        // little-endian machine and the high ones on a big-endian one.
+        const std::uint64_t v = LITTLE_ENDIAN_BYTES ? std::uint64_t{second} << 24 | first
+                                                    : (std::uint64_t{first} << 24 | second) << 16;
+        const std::uint64_t bytes = LITTLE_ENDIAN_BYTES ? v : v >> 16;
+        if (((bytes - 0x010101010101) & ~bytes & 0x808080808080) == 0) {  // no zero byte: the common case
+            std::memcpy(out, &v, 8);
             out += 6;
         } else {
-            out = putGroup(static_cast<std::uint32_t>(v >> 24), out);
-            out = putGroup(static_cast<std::uint32_t>(v) & 0xFFFFFF, out);
+            out = putGroup(first, out);
+            out = putGroup(second, out);
         }
     }
     if (groups == 1)

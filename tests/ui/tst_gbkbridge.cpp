@@ -16,7 +16,6 @@ private slots:
     void toQString_data();
     void toQString();
     void roundTripsEveryGbkText();
-    void missingConverterIsReported();
 };
 
 void GbkBridgeTest::toText_data()
@@ -56,6 +55,9 @@ void GbkBridgeTest::toQString_data()
     QTest::newRow("lead byte at the end") << QByteArray("ab\xD6") << u"ab\uFFFD"_qs;
     QTest::newRow("lead byte alone") << QByteArray("\x81") << u"\uFFFD"_qs;
     QTest::newRow("delete character") << QByteArray("a\x7F") << u"a\u007F"_qs;
+    // Code page 936's own readings of two bytes that begin no GBK character.
+    QTest::newRow("0x80 is the euro sign") << QByteArray("\x80") << u"\u20AC"_qs;
+    QTest::newRow("0xFF is a private-use character") << QByteArray("\xFF") << u"\uF8F5"_qs;
 }
 
 void GbkBridgeTest::toQString()
@@ -81,13 +83,6 @@ void GbkBridgeTest::roundTripsEveryGbkText()
     const Text bulk = bridge.toText(gbkChars);
     QCOMPARE(bridge.toText(gbkChars + u"😀"_qs), bulk + Text("%F0%9F%98%80"));
     QCOMPARE(bridge.toQString(bulk), gbkChars);
-}
-
-void GbkBridgeTest::missingConverterIsReported()
-{
-    GbkBridge missing("no-such-encoding");
-    QVERIFY(!missing.isValid());
-    QVERIFY(GbkBridge().isValid());
 }
 
 QTEST_GUILESS_MAIN(GbkBridgeTest)

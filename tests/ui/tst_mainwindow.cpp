@@ -131,6 +131,8 @@ private slots:
     void conversions();
     void emptyInputIsRefused_data();
     void emptyInputIsRefused();
+    void unreadableLinkIsReported_data();
+    void unreadableLinkIsReported();
     void copyPutsTheOutputOnTheClipboard_data();
     void copyPutsTheOutputOnTheClipboard();
     void pasteReplacesTheInput_data();
@@ -209,9 +211,17 @@ void MainWindowTest::conversions_data()
         << gbk.toQString(toThunderLink(gbk.toText(INPUT_PROMPT)));
     QTest::newRow("blanks are converted") << QByteArray("按钮5") << u"  "_qs
                                           << QString::fromLatin1(toFlashgetLink("  ").c_str());
-    QTest::newRow("no link gives empty output") << QByteArray("按钮2") << u"not a link"_qs << QString();
     QTest::newRow("garbage shows as replacement characters")
         << QByteArray("按钮2") << u"thunder://QUGBMIEwWlo="_qs << u"\uFFFD0\uFFFD0"_qs;
+
+    // Where the exact reading loses the address, the reader's stands in.
+    QTest::newRow("lower-case flashget") << QByteArray("按钮6") << u"flashget://"_qs + flashget.mid(11)
+                                         << u"http://srv/f.zip"_qs;
+    QTest::newRow("qqdl link") << QByteArray("按钮2") << u"qqdl://aHR0cDovL3Nydi9mLnppcA=="_qs << u"http://srv/f.zip"_qs;
+    QTest::newRow("stray slash") << QByteArray("按钮2") << thunder + u'/' << u"http://srv/f.zip"_qs;
+    // UTF-8 bytes would show garbled as GBK (涓枃 for 中文).
+    QTest::newRow("utf-8 address") << QByteArray("按钮2") << u"thunder://QUFodHRwOi8vc3J2L+S4reaWhy56aXBaWg=="_qs
+                                   << u"http://srv/中文.zip"_qs;
 }
 
 void MainWindowTest::conversions()
@@ -250,6 +260,29 @@ void MainWindowTest::emptyInputIsRefused()
     QCOMPARE(messages[0].title, QString());
     QCOMPARE(messages[0].buttons, 1);
     QCOMPARE(output->text(), u"previous result"_qs);
+}
+
+void MainWindowTest::unreadableLinkIsReported_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("from thunder") << QByteArray("按钮2") << u"未能从输入区的内容中读出迅雷地址对应的普通地址!"_qs;
+    QTest::newRow("from flashget") << QByteArray("按钮6") << u"未能从输入区的内容中读出快车地址对应的普通地址!"_qs;
+}
+
+void MainWindowTest::unreadableLinkIsReported()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QString, message);
+    output->setText(u"previous result"_qs);
+    input->setText(u"not a link"_qs);
+    const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, message);
+    QCOMPARE(messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(messages[0].title, QString());
+    QCOMPARE(output->text(), QString());
+    QCOMPARE(input->text(), u"not a link"_qs);
 }
 
 void MainWindowTest::copyPutsTheOutputOnTheClipboard_data()

@@ -1,0 +1,34 @@
+// The three commands of vantrel-cli, each a function over the parsed options.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantrel/charset.h"
+#include "vantrel/reader.h"
+
+namespace vantrel::cli {
+
+class Reporter;
+
+struct Options {
+    std::vector<std::string> files;  // empty or "-": standard input
+    bool json = false;
+    bool strict = false;
+    bool raw = false;
+    bool links = false;                 // extract: the link before each address
+    std::optional<Charset> charset;     // unset: detected (decode) or GBK (encode)
+    LinkFormat to = LinkFormat::Thunder;  // encode
+};
+
+// Exit statuses.
+inline constexpr int ALL_CONVERTED = 0;
+inline constexpr int SOME_FAILED = 1;
+inline constexpr int TROUBLE = 2;  // a usage error, an unreadable file, a failed write
+
+int decodeCommand(const Options& options, Reporter& reporter);
+int encodeCommand(const Options& options, Reporter& reporter);
+int extractCommand(const Options& options, Reporter& reporter);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,73 @@
+// vantrel-cli extract: every link inside any text, decoded.
+#include <vector>
+
+#include "commands.h"
+#include "session.h"
+#include "vantrel/scanner.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+constexpr std::size_t PIECE = std::size_t{256} << 10;
+
+// Prose mentions schemes too ("thunder:// links"): a scheme with nothing
+// after it is no link and no failure.
+bool isBareScheme(std::string_view link)
+{
+    const std::size_t separator = link.find("//");
+    return separator != std::string_view::npos && separator + 2 == link.size();
+}
+
+}  // namespace
+
+int extractCommand(const Options& options, Reporter& reporter)
+{
+    Session session(options, reporter);
+    const ReadOptions readOptions{.strict = options.strict, .charset = options.charset};
+    Reading reading;
+    std::string out;
+    std::vector<char> piece(PIECE);
+    std::vector<FoundLink> found;
+    return session.run([&](Input& input) {
+        LinkScanner scanner;
+        std::uint64_t bytes = 0;
+        const auto handleFound = [&] {
+            for (const FoundLink& f : found) {
+                if (f.tooLong) {
+                    session.lineFailed(input, f.line, "link longer than 4 MiB, skipped");
+                    continue;
+                }
+                if (isBareScheme(f.link))
+                    continue;
+                readLink(f.link, reading, readOptions);
+                if (!reading.ok())
+                    session.lineFailed(input, f.line, std::string(errorMessage(reading.error)) + ": " +
+                                                          asUtf8(f.link.substr(0, 80)));
+                if (options.json) {
+                    nlohmann::ordered_json record = Session::record(input, f.line, f.link);
+                    session.addReading(record, reading);
+                    session.writeRecord(record);
+                } else if (reading.ok()) {
+                    out.clear();
+                    if (options.links)
+                        out.append(f.link).append("\t");
+                    session.appendAddress(reading, out);
+                    session.output().line(out);
+                }
+            }
+            found.clear();
+        };
+        for (std::size_t n; (n = input.read(piece.data(), piece.size())) > 0;) {
+            bytes += n;
+            reporter.progress(input.name(), bytes);
+            scanner.feed(std::string_view(piece.data(), n), found);
+            handleFound();
+            session.output().flush();
+        }
+        scanner.finish(found);
+        handleFound();
+    });
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,223 @@
+#include "io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+constexpr std::size_t READ_SIZE = std::size_t{256} << 10;
+constexpr std::size_t OUTPUT_SIZE = std::size_t{64} << 10;
+
+}  // namespace
+
+std::unique_ptr<Input> Input::open(const std::string& name, std::string& error)
+{
+    if (name == "-")
+        return std::unique_ptr<Input>(new Input(name, stdin, false));
+    std::FILE* file = openForReading(name);
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<Input>(new Input(name, file, true));
+}
+
+Input::Input(std::string name, std::FILE* file, bool owned)
+    : name_(std::move(name))
+    , file_(file)
+    , owned_(owned)
+    , size_(regularFileSize(file))
+{
+}
+
+Input::~Input()
+{
+    if (owned_)
+        std::fclose(file_);
+}
+
+std::size_t Input::read(char* buffer, std::size_t size)
+{
+    // What is there, without waiting for a full buffer: a line typed or piped
+    // in is answered at once.
+    const long n = readSome(file_, buffer, size);
+    if (n < 0) {
+        error_ = std::strerror(errno);
+        return 0;
+    }
+    return static_cast<std::size_t>(n);
+}
+
+LineReader::LineReader(Input& input, Output* flushBeforeReading)
+    : input_(input)
+    , output_(flushBeforeReading)
+    , buffer_(READ_SIZE)
+{
+}
+
+bool LineReader::fill()
+{
+    if (atEnd_)
+        return false;
+    // Keep the unconsumed bytes at the front, so that memory grows only with
+    // the longest line, never with the input.
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (buffer_.size() - end_ < READ_SIZE / 2)
+        buffer_.resize(std::min(buffer_.size() * 2, MAX_LINE + READ_SIZE));
+    if (output_ != nullptr)
+        output_->flush();
+    const std::size_t n = input_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) {
+        atEnd_ = true;
+        return false;
+    }
+    end_ += n;
+    bytesRead_ += n;
+    return true;
+}
+
+LineReader::Status LineReader::next(std::string_view& line)
+{
+    std::size_t searched = begin_;
+    for (;;) {
+        const char* data = buffer_.data();
+        if (const void* lf = std::memchr(data + searched, '\n', end_ - searched)) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+            line = std::string_view(data + begin_, at - begin_);
+            begin_ = at + 1;
+            break;
+        }
+        if (end_ - begin_ > MAX_LINE) {
+            // Too long to hold: skip to the end of the line, keeping nothing.
+            ++lineNumber_;
+            for (;;) {
+                begin_ = end_;
+                if (!fill())
+                    return Status::TooLong;
+                if (const void* lf = std::memchr(buffer_.data(), '\n', end_)) {
+                    begin_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
+                    return Status::TooLong;
+                }
+            }
+        }
+        searched = end_ - begin_;
+        if (!fill()) {
+            if (begin_ == end_)
+                return Status::End;
+            line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // a last line without "\n"
+            begin_ = end_;
+            break;
+        }
+    }
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    ++lineNumber_;
+    return line.size() > MAX_LINE ? Status::TooLong : Status::Line;
+}
+
+Output::Output()
+{
+    buffer_.reserve(OUTPUT_SIZE + 4096);
+}
+
+Output::~Output()
+{
+    flush();
+}
+
+void Output::line(std::string_view text)
+{
+    buffer_.append(text);
+    endLine();
+}
+
+void Output::endLine()
+{
+    buffer_ += '\n';
+    if (buffer_.size() >= OUTPUT_SIZE)
+        flush();
+}
+
+bool Output::flush()
+{
+    const bool written = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
+    buffer_.clear();
+    return written && std::fflush(stdout) == 0;
+}
+
+Reporter::Reporter(std::string program, bool quiet, bool progress)
+    : program_(std::move(program))
+    , quiet_(quiet)
+    , showProgress_(progress && !quiet && isTerminal(stderr))
+{
+}
+
+Reporter::~Reporter()
+{
+    clearProgress();
+}
+
+void Reporter::error(std::string_view message)
+{
+    // Errors that stop a file are shown even with --quiet.
+    clearProgress();
+    std::fprintf(stderr, "%s: %.*s\n", program_.c_str(), static_cast<int>(message.size()), message.data());
+}
+
+void Reporter::atLine(std::string_view file, std::uint64_t line, std::string_view message)
+{
+    if (quiet_)
+        return;
+    clearProgress();
+    std::fprintf(stderr, "%.*s:%llu: %.*s\n", static_cast<int>(file.size()), file.data(),
+                 static_cast<unsigned long long>(line), static_cast<int>(message.size()), message.data());
+}
+
+void Reporter::progress(std::string_view file, std::uint64_t bytes)
+{
+    if (!showProgress_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!timing_) {
+        timing_ = true;
+        started_ = now;
+        drawnAt_ = now;
+        return;
+    }
+    using namespace std::chrono_literals;
+    if (now - started_ < 1s || now - drawnAt_ < 250ms)
+        return;
+    drawnAt_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    std::fprintf(stderr, "\r%s: %.*s: %.1f MiB read, %.1f MiB/s  ", program_.c_str(), static_cast<int>(file.size()),
+                 file.data(), mib, mib / seconds);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void Reporter::endOfFile()
+{
+    clearProgress();
+    timing_ = false;
+}
+
+void Reporter::clearProgress()
+{
+    if (!drawn_)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,118 @@
+// Streaming input and output for the commands: bounded memory whatever the
+// size of what passes through.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::cli {
+
+class Output;
+
+// A named file, or standard input for "-".
+class Input {
+public:
+    // Null, with `error` saying why, when the file cannot be opened.
+    static std::unique_ptr<Input> open(const std::string& name, std::string& error);
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // How a message names it: the file name, or "-" for standard input.
+    [[nodiscard]] const std::string& name() const { return name_; }
+    // Bytes read into `buffer`; 0 at the end or on an error (see error()).
+    std::size_t read(char* buffer, std::size_t size);
+    // Empty unless reading failed.
+    [[nodiscard]] const std::string& error() const { return error_; }
+    // For regular files; 0 when unknown.
+    [[nodiscard]] std::uint64_t size() const { return size_; }
+
+private:
+    Input(std::string name, std::FILE* file, bool owned);
+    std::string name_;
+    std::FILE* file_;
+    bool owned_;
+    std::uint64_t size_;
+    std::string error_;
+};
+
+// Splits input into lines at "\n"; a "\r" before it, and a last line without
+// one, are accepted. A line longer than MAX_LINE is skipped whole and reported
+// as too long, so memory stays bounded.
+class LineReader {
+public:
+    static constexpr std::size_t MAX_LINE = std::size_t{4} << 20;
+    enum class Status { Line, TooLong, End };
+
+    // Flushes `flushBeforeReading` whenever it must wait for input.
+    explicit LineReader(Input& input, Output* flushBeforeReading = nullptr);
+    // The next line, without its line break; valid until the next call.
+    Status next(std::string_view& line);
+    // 1-based number of the line last returned.
+    [[nodiscard]] std::uint64_t lineNumber() const { return lineNumber_; }
+    [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
+
+private:
+    bool fill();  // reads more after the unconsumed bytes; false at the end
+    Input& input_;
+    Output* output_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    std::uint64_t lineNumber_ = 0;
+    std::uint64_t bytesRead_ = 0;
+};
+
+// Standard output through a buffer; written in whole lines.
+class Output {
+public:
+    Output();
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void line(std::string_view text);
+    // The text of a line, appended to in place; endLine() completes it.
+    std::string& pending() { return buffer_; }
+    void endLine();
+    // False when writing failed (a full disk, a closed pipe).
+    bool flush();
+
+private:
+    std::string buffer_;
+};
+
+// Messages on standard error, and the progress line while a large file is
+// read from a terminal session.
+class Reporter {
+public:
+    Reporter(std::string program, bool quiet, bool progress);
+    ~Reporter();
+
+    // "program: message"
+    void error(std::string_view message);
+    // "FILE:LINE: message"
+    void atLine(std::string_view file, std::uint64_t line, std::string_view message);
+    // Bytes of `file` read so far; draws the progress line at most a few
+    // times a second, once reading has taken more than a second.
+    void progress(std::string_view file, std::uint64_t bytes);
+    void endOfFile();
+
+private:
+    void clearProgress();
+    std::string program_;
+    bool quiet_;
+    bool showProgress_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point started_{};
+    std::chrono::steady_clock::time_point drawnAt_{};
+    bool timing_ = false;
+};
+
+}  // namespace vantrel::cli

@@ -1,0 +1,129 @@
+#include "platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace vantrel::cli {
+
+#ifdef _WIN32
+
+namespace {
+
+std::string toUtf8(const wchar_t* wide)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::string out(static_cast<std::size_t>(size - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring toWide(const std::string& utf8)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (size <= 1)
+        return {};
+    std::wstring out(static_cast<std::size_t>(size - 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    // argv holds the arguments in the ANSI code page, which cannot hold every
+    // file name: take them from the wide command line instead.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    if (wide == nullptr) {
+        args.assign(argv, argv + argc);
+        return args;
+    }
+    for (int i = 0; i < count; ++i)
+        args.push_back(toUtf8(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+std::FILE* openForReading(const std::string& utf8Path)
+{
+    return _wfopen(toWide(utf8Path).c_str(), L"rb");
+}
+
+void useBinaryStandardStreams()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool isTerminal(std::FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
+long readSome(std::FILE* stream, char* buffer, std::size_t size)
+{
+    const auto count = static_cast<unsigned int>(std::min<std::size_t>(size, 1u << 30));
+    return _read(_fileno(stream), buffer, count);
+}
+
+std::uint64_t regularFileSize(std::FILE* stream)
+{
+    struct _stat64 info {};
+    if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+#else
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    return {argv, argv + argc};
+}
+
+std::FILE* openForReading(const std::string& utf8Path)
+{
+    return std::fopen(utf8Path.c_str(), "rb");
+}
+
+void useBinaryStandardStreams() {}
+
+bool isTerminal(std::FILE* stream)
+{
+    return isatty(fileno(stream)) != 0;
+}
+
+long readSome(std::FILE* stream, char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fileno(stream), buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return static_cast<long>(n);
+    }
+}
+
+std::uint64_t regularFileSize(std::FILE* stream)
+{
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+#endif
+
+}  // namespace vantrel::cli

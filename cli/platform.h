@@ -1,0 +1,31 @@
+// What differs between Windows and the rest for a console program: the
+// encoding of arguments and file names, and text-mode streams.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+
+// The command line as UTF-8, whatever the system's code page.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Opens a file named in UTF-8 for reading bytes; null with errno set on failure.
+std::FILE* openForReading(const std::string& utf8Path);
+
+// Standard input and output carry bytes: no CR LF translation, no end of
+// file at Ctrl+Z.
+void useBinaryStandardStreams();
+
+bool isTerminal(std::FILE* stream);
+
+// Reads what is available, up to `size` bytes, straight from the stream's
+// descriptor (not through its buffer): 0 at the end, -1 with errno on failure.
+long readSome(std::FILE* stream, char* buffer, std::size_t size);
+
+// The size of an open regular file; 0 for pipes, terminals and the like.
+std::uint64_t regularFileSize(std::FILE* stream);
+
+}  // namespace vantrel::cli

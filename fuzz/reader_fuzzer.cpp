@@ -1,0 +1,112 @@
+// Throws arbitrary bytes at the reader, the link scanner and the charset
+// converter. None may crash, and the reader must keep its promises: an
+// address whenever it says it read one, and the exact reading, unchanged,
+// whenever the codec already gives a whole address.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantrel/charset.h"
+#include "vantrel/links.h"
+#include "vantrel/reader.h"
+#include "vantrel/scanner.h"
+
+namespace {
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "reader_fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+// The exact reading, from the codec itself, for the scheme the input names.
+std::string exactAddress(std::string_view input)
+{
+    using namespace vantrel;
+    if (startsWithIgnoringCase(input, "thunder://"))
+        return fromThunderLink(Text(input)).str();
+    if (input.find("Flashget://") != std::string_view::npos)
+        return fromFlashgetLink(Text(input)).str();
+    if (startsWithIgnoringCase(input, "qqdl://"))
+        return fromQqdlLink(Text(input)).str();
+    return {};
+}
+
+bool isLink(std::string_view address)
+{
+    for (std::string_view scheme : {"thunder://", "flashget://", "qqdl://", "thunderxl://", "fg://"})
+        if (startsWithIgnoringCase(address, scheme))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace vantrel;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    const Reading reading = readLink(input);
+    check(!reading.ok() || !reading.address.empty(), "an empty success");
+    check(!reading.ok() || isPlausibleAddress(reading.address), "an address that is not plausible");
+    const std::string exact = exactAddress(input);
+    if (isPlausibleAddress(exact) && !isLink(exact)) {
+        check(reading.ok() && reading.address == exact, "the reader differs from a whole exact reading");
+        check(reading.repairs.empty(), "repairs on a link that reads exactly");
+    }
+    const Reading strict = readLink(input, {.strict = true, .charset = {}});
+    check(!strict.ok() || strict.address == exact, "the strict reading differs from the exact one");
+
+    // Found links do not depend on where the text is cut.
+    std::vector<FoundLink> whole;
+    std::vector<FoundLink> pieces;
+    LinkScanner a;
+    a.feed(input, whole);
+    a.finish(whole);
+    LinkScanner b;
+    const std::size_t step = size > 0 ? 1 + data[0] % 7 : 1;
+    for (std::size_t at = 0; at < size; at += step)
+        b.feed(input.substr(at, step), pieces);
+    b.finish(pieces);
+    check(whole.size() == pieces.size(), "the scanner's findings depend on the pieces");
+    for (std::size_t i = 0; i < whole.size() && i < pieces.size(); ++i)
+        check(whole[i].link == pieces[i].link && whole[i].line == pieces[i].line,
+              "the scanner's findings depend on the pieces");
+
+    // Whatever goes through the converter comes out as valid UTF-8 or GBK.
+    GbkConverter gbk;
+    std::string utf8;
+    gbk.appendUtf8(input, utf8);
+    check(isValidUtf8(utf8), "GBK to UTF-8 gave bytes that are not UTF-8");
+    std::string back;
+    gbk.appendGbkFromUtf8(utf8, back);
+    check(back.find('\0') == std::string::npos, "a zero byte in GBK made from text");
+    std::u16string units(size, u'\0');
+    check(gbk.toUtf16(input, units.data()) <= units.data() + size, "more UTF-16 units than bytes");
+    std::string shown;
+    appendAsUtf8(reading.address, reading.charset, gbk, shown);
+    check(isValidUtf8(shown), "an address shown as bytes that are not UTF-8");
+    return 0;
+}

@@ -1,0 +1,88 @@
+// Bytes and their charset, and the one converter between Unicode and GBK.
+//
+// Links carry the address's bytes without saying how they are encoded. Most
+// were written from GBK (code page 936), the system code page of the
+// download managers' users; many newer ones from UTF-8. detectCharset tells
+// the two apart:
+//   - ascii:  every byte is below 0x80;
+//   - utf-8:  valid UTF-8 with at least one multibyte sequence (GBK text with
+//             Chinese in it is almost never valid UTF-8);
+//   - gbk:    otherwise, when every byte above 0x7F is a lead byte 0x81-0xFE
+//             followed by a trail byte 0x40-0x7E or 0x80-0xFE;
+//   - binary: anything else.
+//
+// GbkConverter converts with the system's own code page 936: ICU's on Linux,
+// Windows' on Windows. The two agree on every GBK character; where their code
+// pages differ (a byte that is not GBK) the README lists each one's reading.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+enum class Charset : std::uint8_t { Ascii, Utf8, Gbk, Binary };
+
+// "ascii", "utf-8", "gbk" or "binary".
+[[nodiscard]] std::string_view charsetName(Charset charset) noexcept;
+
+[[nodiscard]] bool isAscii(std::string_view bytes) noexcept;
+[[nodiscard]] bool isValidUtf8(std::string_view bytes) noexcept;
+[[nodiscard]] bool isValidGbk(std::string_view bytes) noexcept;
+[[nodiscard]] Charset detectCharset(std::string_view bytes) noexcept;
+
+// Appends the UTF-8 form of bytes that are meant as UTF-8, with U+FFFD for
+// each maximal run that is not valid UTF-8 (as Unicode recommends).
+void appendUtf8Replacing(std::string_view bytes, std::string& utf8);
+
+// Appends a character as its UTF-8 bytes, percent-encoded ("%E4%B8%AD"):
+// how a character that GBK cannot hold travels in a GBK address.
+void appendPercentEncoded(char32_t character, std::string& out);
+
+namespace detail {
+struct GbkBackend;
+struct GbkBackendDeleter {
+    void operator()(GbkBackend* backend) const noexcept;
+};
+}  // namespace detail
+
+// Unicode to GBK and back. Opens the system's converter on first use, so
+// that a program that never converts never pays for it. Not for use from two
+// threads at once; a converter per thread is cheap.
+//
+// Unicode to GBK never loses a character: one that GBK cannot hold (an emoji,
+// Hangul, a CJK character outside GBK), U+0000 (an address never holds a zero
+// byte) and half a surrogate pair (as U+FFFD) are written as their UTF-8
+// bytes, percent-encoded. GBK to Unicode gives U+FFFD for each byte sequence
+// that is not a character of the code page; it never writes more UTF-16
+// units than it reads bytes. Everything runs in linear time.
+class GbkConverter {
+public:
+    GbkConverter() noexcept;
+    ~GbkConverter();
+    GbkConverter(GbkConverter&&) noexcept;
+    GbkConverter& operator=(GbkConverter&&) noexcept;
+
+    // Whether the system has a GBK converter, checked without opening it.
+    [[nodiscard]] static bool systemHasGbk() noexcept;
+
+    // Opens the converter if need be; false when the system has none, and
+    // then every conversion below leaves its output as it was.
+    [[nodiscard]] bool available();
+
+    void appendGbk(std::u16string_view utf16, std::string& gbk);
+    // Bytes that are not valid UTF-8 are taken as U+FFFD.
+    void appendGbkFromUtf8(std::string_view utf8, std::string& gbk);
+
+    // Writes at most gbk.size() units; returns the end of what it wrote.
+    char16_t* toUtf16(std::string_view gbk, char16_t* out);
+    void appendUtf8(std::string_view gbk, std::string& utf8);
+
+private:
+    std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> backend_;
+    bool opened_ = false;
+};
+
+}  // namespace vantrel

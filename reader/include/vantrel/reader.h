@@ -1,0 +1,134 @@
+// Reading links as they circulate, and saying what was repaired.
+//
+// readLink takes any bytes and returns a Reading: the link's format, the
+// address's bytes, their charset, every repair it made, and, when it cannot
+// read the link, why. It never returns an empty success.
+//
+// It tries the exact reading first: the codec's fromThunderLink,
+// fromFlashgetLink or fromQqdlLink, chosen by the link's scheme. When that
+// gives a plausible address it is the answer, unchanged. Only when it does
+// not, the reader repairs what links in circulation are known to suffer, in
+// this order, and records each repair it made:
+//   blanks        blanks and line breaks around or inside the link
+//   punctuation   quotes, brackets and sentence marks around it: ( " < [ ) . ,
+//   percent       the whole link percent-encoded ("thunder%3A%2F%2F..."),
+//                 or its Base64 text ("%3D" for "=")
+//   scheme-case   "flashget://" or "FLASHGET://" for "Flashget://"
+//   variant       "thunderxl://" for Thunder, "fg://" for FlashGet
+//   tail          "&..." or other text after the Base64 text of a Thunder or
+//                 qqdl link (FlashGet links end at "&" by their own rule)
+//   slash         a "/" after the Base64 text
+//   padding       missing or surplus "="
+//   url-safe      "-" and "_" for "+" and "/"
+//   no-markers    Base64 of the bare address, without the format's markers
+//   nested        the address was itself a link, read through once
+//
+// Plausible means: not empty, no control bytes, and a scheme ("http:",
+// "ftp:", "ed2k:", "magnet:" or any other "name:").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vantrel/charset.h"
+
+namespace vantrel {
+
+enum class LinkFormat : std::uint8_t { None, Thunder, Flashget, Qqdl };
+
+// "none", "thunder", "flashget" or "qqdl".
+[[nodiscard]] std::string_view formatName(LinkFormat format) noexcept;
+
+enum class Repair : std::uint8_t {
+    Blanks,
+    Punctuation,
+    PercentEncoded,
+    SchemeCase,
+    VariantScheme,
+    Tail,
+    TrailingSlash,
+    Padding,
+    UrlSafe,
+    NoMarkers,
+    Nested,
+};
+inline constexpr int REPAIR_COUNT = 11;
+
+// The names listed above: "blanks", "punctuation", ...
+[[nodiscard]] std::string_view repairName(Repair repair) noexcept;
+
+// A set of repairs, listed in the order above.
+class Repairs {
+public:
+    void add(Repair repair) noexcept { bits_ |= bit(repair); }
+    void add(Repairs other) noexcept { bits_ |= other.bits_; }
+    [[nodiscard]] bool contains(Repair repair) const noexcept { return (bits_ & bit(repair)) != 0; }
+    [[nodiscard]] bool empty() const noexcept { return bits_ == 0; }
+    friend bool operator==(Repairs, Repairs) = default;
+
+    template <class F>
+    void forEach(F&& f) const
+    {
+        for (int r = 0; r < REPAIR_COUNT; ++r)
+            if (contains(static_cast<Repair>(r)))
+                f(static_cast<Repair>(r));
+    }
+
+private:
+    static constexpr std::uint16_t bit(Repair r) noexcept { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(r)); }
+    std::uint16_t bits_ = 0;
+};
+
+enum class ReadError : std::uint8_t {
+    None,
+    Empty,          // nothing but blanks
+    NotALink,       // no Thunder, FlashGet or qqdl scheme
+    BadBase64,      // the Base64 text is damaged beyond the repairs above
+    CutShort,       // the closing marker is missing: the link was cut short
+    NoAddress,      // it decodes to nothing plausible
+    BadNestedLink,  // the address is itself a link, and that one cannot be read
+};
+
+// A short English sentence without a final stop, for messages.
+[[nodiscard]] std::string_view errorMessage(ReadError error) noexcept;
+
+struct ReadOptions {
+    // The exact readings only, as the codec functions give them.
+    bool strict = false;
+    // Take the address's bytes as this charset instead of detecting it.
+    std::optional<Charset> charset;
+};
+
+struct Reading {
+    LinkFormat format = LinkFormat::None;
+    // The address's bytes as the link holds them. On an error, whatever was
+    // decoded before the reader gave up (often nothing).
+    std::string address;
+    Charset charset = Charset::Ascii;
+    Repairs repairs;
+    ReadError error = ReadError::None;
+
+    [[nodiscard]] bool ok() const noexcept { return error == ReadError::None; }
+};
+
+[[nodiscard]] Reading readLink(std::string_view input, const ReadOptions& options = {});
+// The same into a Reading the caller reuses, for bulk work: once its address
+// has room, reading a well-formed link allocates nothing.
+void readLink(std::string_view input, Reading& reading, const ReadOptions& options = {});
+
+// The exact reading alone: the codec function for the link's scheme
+// ("thunder://" or "qqdl://" in any case at the start, or "Flashget://"
+// anywhere, as fromFlashgetLink finds it). LinkFormat::None when there is no
+// such scheme; `address` is then left empty.
+LinkFormat readExactly(std::string_view input, std::string& address);
+
+[[nodiscard]] bool isPlausibleAddress(std::string_view address) noexcept;
+
+// Appends an address as UTF-8 text: ASCII and UTF-8 as they are (with U+FFFD
+// for bytes that are not UTF-8 when UTF-8 was forced), GBK and binary bytes
+// through the converter (U+FFFD where they are not GBK).
+void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, std::string& utf8);
+
+}  // namespace vantrel

@@ -1,0 +1,385 @@
+#include "vantrel/charset.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "gbk_backend.h"
+
+namespace vantrel {
+
+namespace {
+
+// Bytes of the UTF-8 sequence a lead byte opens: 1 for ASCII, 2-4 for a lead
+// byte, 0 for a byte that cannot begin a sequence (a continuation byte, C0,
+// C1, F5-FF). The second byte's range is checked apart: see secondByteOk.
+constexpr std::array<std::uint8_t, 256> UTF8_LENGTH = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b)
+        t[b] = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+    return t;
+}();
+
+// The second byte's range rules out overlong forms, surrogates and code
+// points above U+10FFFF (RFC 3629, table 3-7 of the Unicode standard).
+constexpr bool secondByteOk(unsigned char lead, unsigned char second) noexcept
+{
+    switch (lead) {
+    case 0xE0: return second >= 0xA0 && second <= 0xBF;
+    case 0xED: return second >= 0x80 && second <= 0x9F;
+    case 0xF0: return second >= 0x90 && second <= 0xBF;
+    case 0xF4: return second >= 0x80 && second <= 0x8F;
+    default: return second >= 0x80 && second <= 0xBF;
+    }
+}
+
+constexpr bool isContinuation(unsigned char b) noexcept
+{
+    return (b & 0xC0) == 0x80;
+}
+
+constexpr bool isGbkLead(unsigned char b) noexcept
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+constexpr bool isGbkTrail(unsigned char b) noexcept
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+}
+
+// Length of the ASCII run at the start of `bytes`, eight bytes at a time.
+std::size_t asciiPrefix(std::string_view bytes) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if ((word & 0x8080808080808080ull) != 0)
+            break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// Length of the longest prefix that is valid UTF-8.
+std::size_t validUtf8Prefix(std::string_view bytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            i += asciiPrefix(bytes.substr(i));
+            continue;
+        }
+        const std::size_t length = UTF8_LENGTH[p[i]];
+        if (length == 0 || i + length > n || !secondByteOk(p[i], p[i + 1]) ||
+            (length >= 3 && !isContinuation(p[i + 2])) || (length == 4 && !isContinuation(p[i + 3])))
+            return i;
+        i += length;
+    }
+    return n;
+}
+
+// What decodeUtf8 gives for bytes that are not UTF-8: no character has it.
+constexpr char32_t NOT_UTF8 = 0x110000;
+
+// Decodes one UTF-8 sequence at `at`; returns its length, or the length of the
+// maximal invalid run (at least 1) with `character` set to NOT_UTF8.
+std::size_t decodeUtf8(std::string_view bytes, std::size_t at, char32_t& character) noexcept
+{
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = UTF8_LENGTH[lead];
+    if (length == 1) {
+        character = lead;
+        return 1;
+    }
+    character = NOT_UTF8;
+    if (length == 0)
+        return 1;
+    char32_t value = lead & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k >= bytes.size())
+            return k;
+        const auto b = static_cast<unsigned char>(bytes[at + k]);
+        if (k == 1 ? !secondByteOk(lead, b) : !isContinuation(b))
+            return k;
+        value = value << 6 | (b & 0x3Fu);
+    }
+    character = value;
+    return length;
+}
+
+// Appends one character as UTF-16.
+char16_t* putUtf16(char32_t c, char16_t* out) noexcept
+{
+    if (c < 0x10000) {
+        *out++ = static_cast<char16_t>(c);
+    } else {
+        *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    return out;
+}
+
+// Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
+void appendUtf8FromUtf16(std::u16string_view text, std::string& out)
+{
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * 3);  // no unit takes more than three bytes
+    auto* o = reinterpret_cast<unsigned char*>(out.data() + at);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+            else
+                c = U'\uFFFD';
+        }
+        if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+        } else if (c < 0x10000) {
+            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        } else {
+            *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        }
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
+}
+
+// Where GBK bytes can be cut without splitting a character: the end of the
+// last whole sequence that ends at or before `limit`, which lies at least two
+// bytes past `from`. Any byte 0x81-0xFE is taken with the byte after it, so
+// that no cut falls between a lead byte and its trail byte.
+std::size_t gbkCut(std::string_view gbk, std::size_t from, std::size_t limit) noexcept
+{
+    std::size_t i = from;
+    while (i < limit) {
+        const std::size_t step = isGbkLead(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
+        if (i + step > limit)
+            break;
+        i += step;
+    }
+    return i;
+}
+
+constexpr std::size_t CHUNK_UNITS = 4096;
+
+}  // namespace
+
+namespace detail {
+
+std::size_t percentEncode(char32_t character, char* out) noexcept
+{
+    unsigned char utf8[4];
+    std::size_t n = 0;
+    const char32_t c = character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF) ? U'\uFFFD' : character;
+    if (c < 0x80) {
+        utf8[n++] = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        utf8[n++] = static_cast<unsigned char>(0xC0 | c >> 6);
+        utf8[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8[n++] = static_cast<unsigned char>(0xE0 | c >> 12);
+        utf8[n++] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        utf8[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else {
+        utf8[n++] = static_cast<unsigned char>(0xF0 | c >> 18);
+        utf8[n++] = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+        utf8[n++] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        utf8[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < n; ++i) {
+        out[3 * i] = '%';
+        out[3 * i + 1] = HEX[utf8[i] >> 4];
+        out[3 * i + 2] = HEX[utf8[i] & 0xF];
+    }
+    return 3 * n;
+}
+
+}  // namespace detail
+
+std::string_view charsetName(Charset charset) noexcept
+{
+    switch (charset) {
+    case Charset::Ascii: return "ascii";
+    case Charset::Utf8: return "utf-8";
+    case Charset::Gbk: return "gbk";
+    case Charset::Binary: break;
+    }
+    return "binary";
+}
+
+bool isAscii(std::string_view bytes) noexcept
+{
+    return asciiPrefix(bytes) == bytes.size();
+}
+
+bool isValidUtf8(std::string_view bytes) noexcept
+{
+    return validUtf8Prefix(bytes) == bytes.size();
+}
+
+bool isValidGbk(std::string_view bytes) noexcept
+{
+    for (std::size_t i = asciiPrefix(bytes); i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!isGbkLead(b) || i + 1 >= bytes.size() || !isGbkTrail(static_cast<unsigned char>(bytes[i + 1])))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+Charset detectCharset(std::string_view bytes) noexcept
+{
+    if (isAscii(bytes))
+        return Charset::Ascii;
+    if (isValidUtf8(bytes))
+        return Charset::Utf8;
+    if (isValidGbk(bytes))
+        return Charset::Gbk;
+    return Charset::Binary;
+}
+
+void appendUtf8Replacing(std::string_view bytes, std::string& utf8)
+{
+    // Valid runs go across whole; each maximal invalid run becomes U+FFFD.
+    for (;;) {
+        const std::size_t valid = validUtf8Prefix(bytes);
+        utf8.append(bytes.substr(0, valid));
+        if (valid == bytes.size())
+            return;
+        char32_t ignored;
+        bytes.remove_prefix(valid + decodeUtf8(bytes, valid, ignored));
+        utf8.append("\xEF\xBF\xBD");
+    }
+}
+
+void appendPercentEncoded(char32_t character, std::string& out)
+{
+    char bytes[detail::PERCENT_ENCODED_MAX];
+    out.append(bytes, detail::percentEncode(character, bytes));
+}
+
+GbkConverter::GbkConverter() noexcept = default;
+GbkConverter::~GbkConverter() = default;
+GbkConverter::GbkConverter(GbkConverter&&) noexcept = default;
+GbkConverter& GbkConverter::operator=(GbkConverter&&) noexcept = default;
+
+bool GbkConverter::systemHasGbk() noexcept
+{
+    return detail::gbkBackendExists();
+}
+
+bool GbkConverter::available()
+{
+    if (!opened_) {
+        opened_ = true;
+        backend_.reset(detail::openGbkBackend());
+    }
+    return backend_ != nullptr;
+}
+
+void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
+{
+    if (!available())
+        return;
+    // A zero cannot travel in an address: it goes percent-encoded, the rest
+    // through the code page. Pure ASCII needs no converter at all.
+    while (!utf16.empty()) {
+        const std::size_t zero = std::min(utf16.find(u'\0'), utf16.size());
+        const std::u16string_view run = utf16.substr(0, zero);
+        if (std::all_of(run.begin(), run.end(), [](char16_t c) { return c < 0x80; })) {
+            const std::size_t at = gbk.size();
+            gbk.resize(at + run.size());
+            std::transform(run.begin(), run.end(), gbk.begin() + static_cast<std::ptrdiff_t>(at),
+                           [](char16_t c) { return static_cast<char>(c); });
+        } else {
+            detail::gbkFromUtf16(*backend_, run, gbk);
+        }
+        if (zero == utf16.size())
+            break;
+        gbk.append("%00");
+        utf16.remove_prefix(zero + 1);
+    }
+}
+
+void GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
+{
+    if (!available())
+        return;
+    if (isAscii(utf8) && utf8.find('\0') == std::string_view::npos) {
+        gbk.append(utf8);
+        return;
+    }
+    // Through UTF-16 a chunk at a time; a chunk never ends inside a surrogate
+    // pair. ASCII runs go across whole; so does a zero, which appendGbk
+    // percent-encodes.
+    char16_t chunk[CHUNK_UNITS];
+    std::size_t filled = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n;) {
+        if (filled + 2 > CHUNK_UNITS) {
+            appendGbk(std::u16string_view(chunk, filled), gbk);
+            filled = 0;
+        }
+        if (p[i] < 0x80) {
+            const std::size_t run = std::min(asciiPrefix(utf8.substr(i)), CHUNK_UNITS - filled);
+            std::transform(p + i, p + i + run, chunk + filled, [](unsigned char c) { return char16_t{c}; });
+            filled += run;
+            i += run;
+            continue;
+        }
+        char32_t c;
+        i += decodeUtf8(utf8, i, c);
+        filled = static_cast<std::size_t>(putUtf16(c == NOT_UTF8 ? U'\uFFFD' : c, chunk + filled) - chunk);
+    }
+    appendGbk(std::u16string_view(chunk, filled), gbk);
+}
+
+char16_t* GbkConverter::toUtf16(std::string_view gbk, char16_t* out)
+{
+    if (!available())
+        return out;
+    const std::size_t ascii = asciiPrefix(gbk);
+    out = std::transform(gbk.begin(), gbk.begin() + static_cast<std::ptrdiff_t>(ascii), out,
+                         [](char c) { return static_cast<char16_t>(c); });
+    return ascii == gbk.size() ? out : detail::gbkToUtf16(*backend_, gbk.substr(ascii), out);
+}
+
+void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
+{
+    if (!available())
+        return;
+    char16_t chunk[CHUNK_UNITS];
+    for (std::size_t from = 0; from < gbk.size();) {
+        const std::size_t ascii = asciiPrefix(gbk.substr(from));
+        utf8.append(gbk.substr(from, ascii));
+        from += ascii;
+        if (from == gbk.size())
+            break;
+        const std::size_t to = gbk.size() - from <= CHUNK_UNITS ? gbk.size() : gbkCut(gbk, from, from + CHUNK_UNITS);
+        char16_t* end = detail::gbkToUtf16(*backend_, gbk.substr(from, to - from), chunk);
+        appendUtf8FromUtf16(std::u16string_view(chunk, static_cast<std::size_t>(end - chunk)), utf8);
+        from = to;
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,33 @@
+// The platform's code page 936, behind the one interface that charset.cpp
+// builds GbkConverter on. One implementation is compiled in: ICU's on Linux
+// (gbk_icu.cpp), the Windows code page API's on Windows (gbk_windows.cpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vantrel/charset.h"
+
+namespace vantrel::detail {
+
+// Writes a character as its percent-encoded UTF-8 bytes into `out`, which
+// holds at least PERCENT_ENCODED_MAX bytes; returns how many it wrote.
+inline constexpr std::size_t PERCENT_ENCODED_MAX = 12;
+std::size_t percentEncode(char32_t character, char* out) noexcept;
+
+// Whether the converter exists, without opening it.
+bool gbkBackendExists() noexcept;
+
+// Null when the system has no converter.
+GbkBackend* openGbkBackend() noexcept;
+
+// Appends the GBK form of UTF-16 text that holds no U+0000. A character the
+// code page cannot hold, and half a surrogate pair (as U+FFFD), go through
+// appendPercentEncoded; no best-fit stand-ins, no "?".
+void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& out);
+
+// Writes the UTF-16 form of any bytes, U+FFFD for each byte sequence that is
+// not a character of the code page, at most one unit per byte; returns the end.
+char16_t* gbkToUtf16(GbkBackend& backend, std::string_view gbk, char16_t* out);
+
+}  // namespace vantrel::detail

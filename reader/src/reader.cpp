@@ -1,0 +1,471 @@
+#include "vantrel/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "vantrel/base64.h"
+#include "vantrel/links.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr char lower(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) noexcept
+{
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return lower(a) == lower(b); });
+}
+
+constexpr bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+constexpr bool isAlpha(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+constexpr bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+constexpr int hexValue(char c) noexcept
+{
+    return isDigit(c) ? c - '0' : lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
+}
+
+// Sextet of each byte of standard Base64; -1 for the rest.
+constexpr std::array<std::int8_t, 256> SEXTET = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (std::size_t v = 0; v < BASE64_ALPHABET.size(); ++v)
+        t[static_cast<unsigned char>(BASE64_ALPHABET[v])] = static_cast<std::int8_t>(v);
+    return t;
+}();
+
+constexpr bool isBase64Text(char c) noexcept
+{
+    return SEXTET[static_cast<unsigned char>(c)] >= 0 || c == '=' || c == '-' || c == '_';
+}
+
+struct Scheme {
+    std::string_view name;  // without "://"
+    LinkFormat format;
+    bool variant;
+};
+
+constexpr Scheme SCHEMES[] = {
+    {"thunder", LinkFormat::Thunder, false},   {"flashget", LinkFormat::Flashget, false},
+    {"qqdl", LinkFormat::Qqdl, false},         {"thunderxl", LinkFormat::Thunder, true},
+    {"fg", LinkFormat::Flashget, true},
+};
+
+// The scheme at the start of `text`, followed by `separator` ("://" or its
+// percent-encoded form); null when there is none.
+const Scheme* schemeAt(std::string_view text, std::string_view separator) noexcept
+{
+    for (const Scheme& s : SCHEMES)
+        if (startsWithIgnoringCase(text, s.name) && startsWithIgnoringCase(text.substr(s.name.size()), separator))
+            return &s;
+    return nullptr;
+}
+
+// Quotes and brackets that wrap links in prose, ASCII and the full-width
+// forms that Chinese text uses (in UTF-8).
+constexpr std::string_view OPENERS[] = {"(", "[", "{", "<", "\"", "'", "`", "\xE2\x80\x9C", "\xE2\x80\x98",
+                                        "\xEF\xBC\x88", "\xE3\x80\x90", "\xE3\x80\x8C", "\xE3\x80\x8E", "\xE3\x80\x8A"};
+constexpr std::string_view CLOSERS[] = {")", "]", "}", ">", "\"", "'", "`", ".", ",", ";", ":", "!", "?",
+                                        "\xE2\x80\x9D", "\xE2\x80\x99", "\xEF\xBC\x89", "\xE3\x80\x91", "\xE3\x80\x8D",
+                                        "\xE3\x80\x8F", "\xE3\x80\x8B", "\xE3\x80\x82", "\xEF\xBC\x8C", "\xEF\xBC\x9B"};
+
+bool stripOne(std::string_view& text, bool front, std::span<const std::string_view> marks) noexcept
+{
+    for (std::string_view m : marks) {
+        if (front ? text.starts_with(m) : text.ends_with(m)) {
+            front ? text.remove_prefix(m.size()) : text.remove_suffix(m.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Percent-decodes `text` into `out`; says whether there was anything to decode.
+bool percentDecode(std::string_view text, std::string& out)
+{
+    out.clear();
+    bool decoded = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+            decoded = true;
+        } else {
+            out += text[i];
+        }
+    }
+    return decoded;
+}
+
+bool removeBlanks(std::string& text)
+{
+    const std::size_t before = text.size();
+    std::erase_if(text, isBlank);
+    return text.size() != before;
+}
+
+// Strict RFC 4648 decoding of text already checked to hold only the
+// alphabet; zero bytes are kept (an address holding one is not plausible).
+void decodeStrict(std::string_view text, std::string& out)
+{
+    out.clear();
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        bits = bits << 6 | static_cast<std::uint32_t>(SEXTET[static_cast<unsigned char>(c)]);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>(bits >> count & 0xFF);
+        }
+    }
+}
+
+// "name:" at the start, the name a letter and then letters, digits, "+", "-" or ".".
+bool hasScheme(std::string_view address) noexcept
+{
+    if (address.empty() || !isAlpha(address[0]))
+        return false;
+    const auto end = std::find_if_not(address.begin() + 1, address.end(), [](char c) {
+        return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+    });
+    return end != address.end() && *end == ':';
+}
+
+// Whether any of eight bytes is a control byte (below 0x20, or 0x7F) or is
+// not ASCII. Borrows run only from a byte below 0x20, so a false hit lies
+// beyond a true one: the test for any is exact.
+constexpr bool controlOrHighByte(std::uint64_t w) noexcept
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+    const std::uint64_t del = w ^ (0x7F * ONES);  // a zero byte where w holds 0x7F
+    return ((w | ((w - 0x20 * ONES) & ~w) | ((del - ONES) & ~del)) & HIGHS) != 0;
+}
+
+// Printable ASCII only: the common address, told in one pass.
+bool isPrintableAscii(std::string_view text) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if (controlOrHighByte(w))
+            return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+class Reader {
+public:
+    Reader(Reading& reading, const ReadOptions& options) : r_(reading), options_(options) {}
+
+    void read(std::string_view input, bool nested)
+    {
+        r_.format = LinkFormat::None;
+        r_.address.clear();
+        r_.charset = Charset::Ascii;
+        r_.repairs = {};
+        r_.error = ReadError::None;
+
+        r_.format = readExactly(input, r_.address);
+        if (r_.format == LinkFormat::None || !plausible(r_.address)) {
+            if (options_.strict)
+                fail(input.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos ? ReadError::Empty
+                     : r_.format == LinkFormat::None                                    ? ReadError::NotALink
+                                                                                        : ReadError::NoAddress);
+            else
+                repair(input);
+            if (!r_.ok())
+                return;
+        }
+        if (!nested && !options_.strict)
+            readThrough();
+        if (r_.ok())
+            r_.charset = options_.charset.value_or(ascii_ ? Charset::Ascii : detectCharset(r_.address));
+    }
+
+private:
+    // Also notes whether the address is printable ASCII, which makes telling
+    // its charset free.
+    bool plausible(std::string_view address) noexcept
+    {
+        ascii_ = isPrintableAscii(address);
+        return ascii_ ? hasScheme(address) : isPlausibleAddress(address);
+    }
+
+    // An error says why; the repairs tried on the way are no part of it.
+    void fail(ReadError error) noexcept
+    {
+        r_.error = error;
+        r_.repairs = {};
+    }
+
+    void repair(std::string_view input)
+    {
+        r_.address.clear();
+        // Blanks and wrapping punctuation around the link, in any mix.
+        std::string_view text = input;
+        for (bool again = true; again;) {
+            again = false;
+            const std::size_t first = text.find_first_not_of(" \t\r\n\f\v");
+            const std::size_t last = text.find_last_not_of(" \t\r\n\f\v");
+            if (first == std::string_view::npos)
+                return fail(ReadError::Empty);
+            if (first > 0 || last + 1 < text.size()) {
+                text = text.substr(first, last - first + 1);
+                r_.repairs.add(Repair::Blanks);
+            }
+            while (stripOne(text, true, OPENERS) || stripOne(text, false, CLOSERS)) {
+                r_.repairs.add(Repair::Punctuation);
+                again = true;
+            }
+        }
+
+        // A link percent-encoded as a whole, as some pages pass it on.
+        if (schemeAt(text, "%3A%2F%2F") != nullptr) {
+            percentDecode(text, work_);
+            r_.repairs.add(Repair::PercentEncoded);
+        } else {
+            work_.assign(text);
+        }
+        if (removeBlanks(work_))
+            r_.repairs.add(Repair::Blanks);
+
+        const Scheme* scheme = schemeAt(work_, "://");
+        if (scheme == nullptr)
+            return fail(ReadError::NotALink);
+        r_.format = scheme->format;
+        if (scheme->variant)
+            r_.repairs.add(Repair::VariantScheme);
+        else if (scheme->format == LinkFormat::Flashget && !work_.starts_with(FLASHGET_PREFIX))
+            r_.repairs.add(Repair::SchemeCase);
+        std::string_view payload = std::string_view(work_).substr(scheme->name.size() + 3);
+
+        // FlashGet links end at "&" by their own rule; after the others it is
+        // a tail that pages append.
+        if (const std::size_t amp = payload.find('&'); amp != std::string_view::npos) {
+            payload = payload.substr(0, amp);
+            if (scheme->format != LinkFormat::Flashget)
+                r_.repairs.add(Repair::Tail);
+        }
+        if (percentDecode(payload, payloadWork_)) {
+            r_.repairs.add(Repair::PercentEncoded);
+            if (removeBlanks(payloadWork_))
+                r_.repairs.add(Repair::Blanks);
+        }
+        payload = payloadWork_;
+        const std::size_t end = static_cast<std::size_t>(
+            std::find_if_not(payload.begin(), payload.end(), isBase64Text) - payload.begin());
+        if (end < payload.size()) {
+            payload = payload.substr(0, end);
+            r_.repairs.add(Repair::Tail);
+        }
+
+        // A "/" after the Base64 text is also a Base64 character: it is taken
+        // as a stray only when the text does not read with it.
+        const Repairs before = r_.repairs;
+        const ReadError first = decode(payload, *scheme);
+        if (first == ReadError::None)
+            return;
+        if (payload.ends_with('/')) {
+            r_.repairs = before;
+            r_.repairs.add(Repair::TrailingSlash);
+            while (payload.ends_with('/'))
+                payload.remove_suffix(1);
+            if (decode(payload, *scheme) == ReadError::None)
+                return;
+        }
+        r_.repairs = before;
+        fail(first);
+    }
+
+    // Decodes a cleaned Base64 text, unwraps the format's markers and checks
+    // the address.
+    ReadError decode(std::string_view payload, const Scheme& scheme)
+    {
+        base64_.assign(payload);
+        if (base64_.find_first_of("-_") != std::string::npos) {
+            std::replace(base64_.begin(), base64_.end(), '-', '+');
+            std::replace(base64_.begin(), base64_.end(), '_', '/');
+            r_.repairs.add(Repair::UrlSafe);
+        }
+        const std::size_t pads = base64_.size() - std::min(base64_.size(), base64_.find_last_not_of('=') + 1);
+        base64_.resize(base64_.size() - pads);
+        if (base64_.empty() || base64_.size() % 4 == 1 || base64_.find('=') != std::string::npos)
+            return ReadError::BadBase64;
+        if (pads != (4 - base64_.size() % 4) % 4)
+            r_.repairs.add(Repair::Padding);
+        decodeStrict(base64_, r_.address);
+
+        std::string& a = r_.address;
+        const auto framed = [&a](std::string_view open, std::string_view close) {
+            return a.size() >= open.size() + close.size() && a.starts_with(open) && a.ends_with(close);
+        };
+        switch (scheme.format) {
+        case LinkFormat::Thunder:
+            if (framed(THUNDER_OPEN, THUNDER_CLOSE)) {
+                a.resize(a.size() - THUNDER_CLOSE.size());
+                a.erase(0, THUNDER_OPEN.size());
+            } else if (a.starts_with(THUNDER_OPEN)) {
+                return ReadError::CutShort;
+            } else if (!scheme.variant) {
+                r_.repairs.add(Repair::NoMarkers);
+            }
+            break;
+        case LinkFormat::Flashget:
+            if (framed(FLASHGET_MARKER, FLASHGET_MARKER)) {
+                a.resize(a.size() - FLASHGET_MARKER.size());
+                a.erase(0, FLASHGET_MARKER.size());
+            } else if (a.starts_with(FLASHGET_MARKER)) {
+                return ReadError::CutShort;
+            } else if (!scheme.variant) {
+                r_.repairs.add(Repair::NoMarkers);
+            }
+            break;
+        case LinkFormat::Qqdl:
+        case LinkFormat::None:
+            break;
+        }
+        return plausible(a) ? ReadError::None : ReadError::NoAddress;
+    }
+
+    // A link inside a link (a Thunder link wrapped in a FlashGet link) is
+    // read through, once.
+    void readThrough()
+    {
+        const std::string_view a = r_.address;
+        const char first = lower(a.empty() ? '\0' : a[0]);
+        if ((first != 't' && first != 'f' && first != 'q') || schemeAt(a, "://") == nullptr)
+            return;
+        Reading inner;
+        Reader(inner, options_).read(a, true);
+        if (!inner.ok())
+            return fail(ReadError::BadNestedLink);
+        r_.address = std::move(inner.address);
+        ascii_ = isPrintableAscii(r_.address);
+        r_.repairs.add(inner.repairs);
+        r_.repairs.add(Repair::Nested);
+    }
+
+    Reading& r_;
+    const ReadOptions& options_;
+    std::string work_;
+    std::string payloadWork_;
+    std::string base64_;
+    bool ascii_ = false;
+};
+
+}  // namespace
+
+std::string_view formatName(LinkFormat format) noexcept
+{
+    switch (format) {
+    case LinkFormat::Thunder: return "thunder";
+    case LinkFormat::Flashget: return "flashget";
+    case LinkFormat::Qqdl: return "qqdl";
+    case LinkFormat::None: break;
+    }
+    return "none";
+}
+
+std::string_view repairName(Repair repair) noexcept
+{
+    static constexpr std::string_view NAMES[REPAIR_COUNT] = {
+        "blanks", "punctuation", "percent", "scheme-case", "variant", "tail",
+        "slash",  "padding",     "url-safe", "no-markers", "nested",
+    };
+    const auto i = static_cast<std::size_t>(repair);
+    return i < std::size(NAMES) ? NAMES[i] : "unknown";
+}
+
+std::string_view errorMessage(ReadError error) noexcept
+{
+    switch (error) {
+    case ReadError::None: return "";
+    case ReadError::Empty: return "empty line";
+    case ReadError::NotALink: return "not a Thunder, FlashGet or qqdl link";
+    case ReadError::BadBase64: return "the link's Base64 text is damaged";
+    case ReadError::CutShort: return "the link is cut short: its closing marker is missing";
+    case ReadError::NoAddress: return "the link holds no address";
+    case ReadError::BadNestedLink: return "the link holds another link that cannot be read";
+    }
+    return "unknown error";
+}
+
+LinkFormat readExactly(std::string_view input, std::string& address)
+{
+    address.clear();
+    if (startsWithIgnoringCase(input, THUNDER_PREFIX)) {
+        fromThunderLink(input, address);
+        return LinkFormat::Thunder;
+    }
+    if (input.find(FLASHGET_PREFIX) != std::string_view::npos) {
+        fromFlashgetLink(input, address);
+        return LinkFormat::Flashget;
+    }
+    if (startsWithIgnoringCase(input, QQDL_PREFIX)) {
+        fromQqdlLink(input, address);
+        return LinkFormat::Qqdl;
+    }
+    return LinkFormat::None;
+}
+
+bool isPlausibleAddress(std::string_view address) noexcept
+{
+    if (!hasScheme(address))
+        return false;
+    return std::none_of(address.begin(), address.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
+Reading readLink(std::string_view input, const ReadOptions& options)
+{
+    Reading reading;
+    readLink(input, reading, options);
+    return reading;
+}
+
+void readLink(std::string_view input, Reading& reading, const ReadOptions& options)
+{
+    Reader(reading, options).read(input, false);
+}
+
+void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, std::string& utf8)
+{
+    switch (charset) {
+    case Charset::Ascii:
+        utf8.append(address);
+        break;
+    case Charset::Utf8:
+        appendUtf8Replacing(address, utf8);  // the bytes as they are when they are UTF-8
+        break;
+    case Charset::Gbk:
+    case Charset::Binary:
+        gbk.appendUtf8(address, utf8);
+        break;
+    }
+}
+
+}  // namespace vantrel

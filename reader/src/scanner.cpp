@@ -1,0 +1,166 @@
+#include "vantrel/scanner.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view SCHEME_NAMES[] = {"thunder", "flashget", "qqdl", "thunderxl", "fg"};
+constexpr std::size_t LONGEST_NAME = 9;
+constexpr std::string_view SEPARATORS[] = {"://", ":\\/\\/", "%3a%2f%2f"};
+
+constexpr char lower(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool isLetter(char c) noexcept
+{
+    return lower(c) >= 'a' && lower(c) <= 'z';
+}
+
+constexpr bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// The bytes that end a link.
+constexpr std::array<bool, 256> ENDS_LINK = [] {
+    std::array<bool, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b)
+        t[b] = b <= 0x20 || b >= 0x7F;
+    for (char c : std::string_view("\"'`<>()[]{}|^,"))
+        t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+bool isSchemeName(std::string_view word) noexcept
+{
+    return std::any_of(std::begin(SCHEME_NAMES), std::end(SCHEME_NAMES), [&](std::string_view name) {
+        return name.size() == word.size() &&
+               std::equal(name.begin(), name.end(), word.begin(), [](char a, char b) { return a == lower(b); });
+    });
+}
+
+// Whether `text` begins one of the separators (exactly one, when `whole`).
+bool matchesSeparator(std::string_view text, bool whole) noexcept
+{
+    return std::any_of(std::begin(SEPARATORS), std::end(SEPARATORS), [&](std::string_view sep) {
+        return (whole ? text.size() == sep.size() : text.size() <= sep.size()) &&
+               std::equal(text.begin(), text.end(), sep.begin(), [](char a, char b) { return lower(a) == b; });
+    });
+}
+
+int hexValue(char c) noexcept
+{
+    return isDigit(c) ? c - '0' : lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
+}
+
+// Undoes JSON's "\/" and "\u00XX" (ASCII only) escapes.
+void unescapeJson(std::string& link)
+{
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        if (link[i] == '\\' && i + 1 < link.size() && link[i + 1] == '/') {
+            link[to++] = '/';
+            ++i;
+        } else if (link[i] == '\\' && i + 5 < link.size() && link[i + 1] == 'u' && link[i + 2] == '0' &&
+                   link[i + 3] == '0' && hexValue(link[i + 4]) >= 0 && hexValue(link[i + 4]) < 8 &&
+                   hexValue(link[i + 5]) >= 0) {
+            link[to++] = static_cast<char>(hexValue(link[i + 4]) * 16 + hexValue(link[i + 5]));
+            i += 5;
+        } else {
+            link[to++] = link[i];
+        }
+    }
+    link.resize(to);
+}
+
+}  // namespace
+
+void LinkScanner::search(char c)
+{
+    if (isLetter(c)) {
+        if (word_.size() < LONGEST_NAME + 1)
+            word_ += c;
+        return;
+    }
+    if ((c == ':' || c == '%') && wordMayStart_ && isSchemeName(word_)) {
+        separator_.assign(1, c);
+        state_ = State::Separator;
+        return;
+    }
+    word_.clear();
+    wordMayStart_ = !isDigit(c);
+}
+
+void LinkScanner::emit(std::vector<FoundLink>& found)
+{
+    if (tooLong_) {
+        found.push_back({{}, line_, true});
+    } else {
+        unescapeJson(link_);
+        found.push_back({link_, line_, false});
+    }
+    link_.clear();
+    tooLong_ = false;
+    word_.clear();
+    wordMayStart_ = true;
+    state_ = State::Search;
+}
+
+void LinkScanner::feed(std::string_view piece, std::vector<FoundLink>& found)
+{
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        switch (state_) {
+        case State::Link:
+            if (!ENDS_LINK[static_cast<unsigned char>(c)]) {
+                // Take the run up to the next end at once.
+                const auto end = std::find_if(piece.begin() + static_cast<std::ptrdiff_t>(i), piece.end(),
+                                              [](char b) { return ENDS_LINK[static_cast<unsigned char>(b)]; });
+                const std::size_t run = static_cast<std::size_t>(end - piece.begin()) - i;
+                if (link_.size() + run > MAX_LINK)
+                    tooLong_ = true;
+                else
+                    link_.append(piece.substr(i, run));
+                i += run - 1;
+                continue;
+            }
+            emit(found);
+            break;  // the ending byte may begin what follows
+        case State::Separator:
+            separator_ += c;
+            if (matchesSeparator(separator_, true)) {
+                link_ = word_ + separator_;
+                state_ = State::Link;
+                continue;
+            }
+            if (matchesSeparator(separator_, false))
+                continue;
+            // Not a link after all; the byte may still begin one.
+            state_ = State::Search;
+            word_.clear();
+            wordMayStart_ = separator_.size() < 2 || !isDigit(separator_[separator_.size() - 2]);
+            break;
+        case State::Search:
+            break;
+        }
+        if (c == '\n')
+            ++line_;
+        search(c);
+    }
+}
+
+void LinkScanner::finish(std::vector<FoundLink>& found)
+{
+    if (state_ == State::Link)
+        emit(found);
+    state_ = State::Search;
+    word_.clear();
+    wordMayStart_ = true;
+}
+
+}  // namespace vantrel

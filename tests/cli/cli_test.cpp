@@ -1,0 +1,209 @@
+// vantrel-cli end to end: the built program run as a user runs it, on input
+// files made here, its output, messages and exit status checked.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string THUNDER = "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=";
+const std::string CHINESE_GBK_THUNDER = "thunder://QUFodHRwOi8vc3J2L9bQzsQuemlwWlo=";  // http://srv/中文.zip in GBK
+const std::string CHINESE_UTF8_THUNDER = "thunder://QUFodHRwOi8vc3J2L+S4reaWhy56aXBaWg==";
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("vantrel-cli-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A file in the test's folder holding exactly `bytes`; its path as UTF-8.
+    std::string file(const std::string& utf8Name, const std::string& bytes)
+    {
+        const fs::path path = dir_ / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
+        std::ofstream(path, std::ios::binary) << bytes;
+        const std::u8string name = path.u8string();
+        return {name.begin(), name.end()};
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST_F(Cli, DecodeKeepsEveryLineInItsPlace)
+{
+    // CR LF, a blank line, a line that is no link, both charsets, a repair,
+    // and a last line without a line break.
+    const std::string links = file("links.txt", THUNDER + "\r\n"s + "\r\n" + "not a link\r\n" + CHINESE_GBK_THUNDER +
+                                                    "\r\n" + "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd\n" +
+                                                    CHINESE_UTF8_THUNDER);
+    const Result r = runCli({"decode", links});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "http://srv/f.zip\n\n\nhttp://srv/中文.zip\nhttp://srv/f.zip\nhttp://srv/中文.zip\n")
+        << "one line out for each line in, \\n only, UTF-8";
+    EXPECT_EQ(r.err, links + ":3: not a Thunder, FlashGet or qqdl link\n");
+}
+
+TEST_F(Cli, ReadsStandardInputWithoutFilesOrForADash)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"decode"}, {"decode", "-"}}) {
+        const Result r = runCli(args, THUNDER + "\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "http://srv/f.zip\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+struct Status : vantrel::test_support::NamedCase {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string errorContains;
+};
+
+class ExitStatus : public ::testing::TestWithParam<Status> {};
+
+TEST_P(ExitStatus, SaysWhatHappened)
+{
+    const Result r = runCli(GetParam().args, GetParam().input);
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_NE(r.err.find(GetParam().errorContains), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus, ::testing::Values(
+    Status{"AllConverted", {"decode"}, THUNDER + "\n" + THUNDER, 0, ""},
+    Status{"EmptyInput", {"decode"}, "", 0, ""},
+    Status{"SomeFailed", {"decode"}, THUNDER + "\nnonsense\n", 1, "-:2: "},
+    Status{"QuietSaysNothing", {"-q", "decode"}, "nonsense\n", 1, ""},
+    Status{"MissingFileIsNamed", {"decode", "no-such-file.txt"}, "", 2, "no-such-file.txt"},
+    Status{"UnknownCommand", {"frob"}, "", 2, "unknown command 'frob'"},
+    Status{"UnknownOption", {"decode", "--frob"}, "", 2, "--frob"},
+    Status{"EncodeWithoutTarget", {"encode"}, "", 2, "--to"},
+    Status{"BadCharset", {"--charset", "latin1", "decode"}, "", 2, "latin1"},
+    Status{"Help", {"--help"}, "", 0, ""},
+    Status{"EncodeRefusesBytesThatAreNotUtf8", {"encode", "--to", "thunder"}, "http://srv/\xD6\xD0\n", 1,
+           "-:1: not UTF-8"}),
+    vantrel::test_support::CaseName());
+
+TEST_F(Cli, VersionAndHelpGoToStandardOutput)
+{
+    const Result version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vantrel-cli ", 0), 0u) << version.out;
+    const Result help = runCli({"--help"});
+    EXPECT_NE(help.out.find("decode"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
+TEST_F(Cli, JsonLinesCarryTheWholeReading)
+{
+    const Result r = runCli({"decode", "--json"}, THUNDER + "/\nnot a link\n\n" + CHINESE_GBK_THUNDER + "\n");
+    const std::vector<std::string> records = lines(r.out);
+    ASSERT_EQ(records.size(), 3u) << "blank lines give no record";
+    const auto first = nlohmann::json::parse(records[0]);
+    EXPECT_EQ(first["file"], "-");
+    EXPECT_EQ(first["line"], 1);
+    EXPECT_EQ(first["input"], THUNDER + "/");
+    EXPECT_EQ(first["format"], "thunder");
+    EXPECT_EQ(first["address"], "http://srv/f.zip");
+    EXPECT_EQ(first["charset"], "ascii");
+    EXPECT_EQ(first["repairs"], nlohmann::json::array({"slash"}));
+    EXPECT_TRUE(first["error"].is_null());
+    const auto failed = nlohmann::json::parse(records[1]);
+    EXPECT_EQ(failed["line"], 2);
+    EXPECT_TRUE(failed["address"].is_null());
+    EXPECT_EQ(failed["error"], "not a Thunder, FlashGet or qqdl link");
+    const auto chinese = nlohmann::json::parse(records[2]);
+    EXPECT_EQ(chinese["line"], 4);
+    EXPECT_EQ(chinese["charset"], "gbk");
+    EXPECT_EQ(chinese["address"], "http://srv/中文.zip");
+}
+
+TEST_F(Cli, CharsetCanBeForcedOrLeftRaw)
+{
+    // The UTF-8 bytes of 中文 read as GBK: 涓, a private-use character, 枃.
+    EXPECT_EQ(runCli({"--charset", "gbk", "decode"}, CHINESE_UTF8_THUNDER).out, "http://srv/涓\uE15F枃.zip\n");
+    EXPECT_EQ(runCli({"decode", "--raw"}, CHINESE_GBK_THUNDER).out, "http://srv/\xD6\xD0\xCE\xC4.zip\n");
+}
+
+TEST_F(Cli, EncodedLinksDecodeBackToTheirAddresses)
+{
+    const std::string addresses = "http://srv/f.zip\r\nftp://srv/中文/下载.rar\nmagnet:?xt=urn:btih:0&dn=😀\n";
+    for (const char* format : {"thunder", "flashget", "qqdl"}) {
+        const Result encoded = runCli({"encode", "--to", format}, addresses);
+        ASSERT_EQ(encoded.status, 0) << encoded.err;
+        EXPECT_EQ(lines(encoded.out).size(), 3u);
+        EXPECT_EQ(runCli({"decode"}, encoded.out).out,
+                  "http://srv/f.zip\nftp://srv/中文/下载.rar\nmagnet:?xt=urn:btih:0&dn=%F0%9F%98%80\n")
+            << format << ": GBK cannot hold the emoji, so it travels percent-encoded";
+    }
+    EXPECT_EQ(runCli({"encode", "--to", "thunder"}, "http://srv/中文.zip\n").out, CHINESE_GBK_THUNDER + "\n");
+    EXPECT_EQ(runCli({"encode", "--to", "thunder", "--charset", "utf-8"}, "http://srv/中文.zip\n").out,
+              CHINESE_UTF8_THUNDER + "\n");
+}
+
+TEST_F(Cli, ExtractFindsLinksInPagesAndPosts)
+{
+    const std::string page = file("page.html", "<a href=\"" + THUNDER + "\">下载</a>\n" +
+                                                   R"({"qqdl":"qqdl:\/\/aHR0cDovL3Nydi9mLnppcA=="})" +
+                                                   "\n论坛: [url=" + CHINESE_GBK_THUNDER + "]中文[/url] thunder:// rocks\n");
+    const Result r = runCli({"extract", "--links", page});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, THUNDER + "\thttp://srv/f.zip\nqqdl://aHR0cDovL3Nydi9mLnppcA==\thttp://srv/f.zip\n" +
+                         CHINESE_GBK_THUNDER + "\thttp://srv/中文.zip\n");
+}
+
+TEST_F(Cli, OpensFilesNamedInChinese)
+{
+    const std::string links = file("迅雷 链接.txt", THUNDER + "\n");
+    const Result r = runCli({"decode", links});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "http://srv/f.zip\n");
+}
+
+TEST_F(Cli, SurvivesBinaryGarbageAndOverlongLines)
+{
+    std::string garbage;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1103515245 + 12345;
+        garbage += static_cast<char>(x >> 24);
+    }
+    garbage += "\n" + std::string((4 << 20) + 10, 'A') + "\n" + THUNDER + "\n";
+    const std::string input = file("garbage.bin", garbage);
+    const std::size_t lineCount = static_cast<std::size_t>(std::count(garbage.begin(), garbage.end(), '\n'));
+    const Result r = runCli({"decode", input});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), lineCount);
+    EXPECT_TRUE(r.out.ends_with("\n\nhttp://srv/f.zip\n"));
+    EXPECT_NE(r.err.find(":" + std::to_string(lineCount - 1) + ": line longer than 4 MiB, skipped"), std::string::npos);
+
+    const Result extracted = runCli({"extract", input});
+    EXPECT_EQ(extracted.out, "http://srv/f.zip\n");
+}
+
+}  // namespace

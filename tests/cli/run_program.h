@@ -1,0 +1,15 @@
+// Runs the built vantrel-cli with arguments and standard input, and gives
+// back its exit status, standard output and standard error, byte for byte.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Arguments are UTF-8; VANTREL_CLI names the program (set by CMake).
+Result runCli(const std::vector<std::string>& args, const std::string& input = {});

@@ -1,0 +1,194 @@
+// One table of conversions for every backend of the GBK converter: ICU's on
+// Linux, the Windows code page API's on Windows. Where the two code pages
+// differ, the row says what each gives.
+#include "vantrel/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "case_name.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::string_literals;
+
+#ifdef _WIN32
+constexpr bool WINDOWS = true;
+#else
+constexpr bool WINDOWS = false;
+#endif
+
+std::u16string utf16(std::string_view utf8)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+        for (std::size_t k = 1; k < n; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += n;
+    }
+    return out;
+}
+
+struct ToGbk : test_support::NamedCase {
+    std::string utf8;
+    std::string gbk;
+};
+
+class UnicodeToGbk : public ::testing::TestWithParam<ToGbk> {};
+
+TEST_P(UnicodeToGbk, FromUtf8AndUtf16)
+{
+    GbkConverter converter;
+    ASSERT_TRUE(converter.available());
+    std::string fromUtf8 = "kept ";
+    converter.appendGbkFromUtf8(GetParam().utf8, fromUtf8);
+    EXPECT_EQ(fromUtf8, "kept " + GetParam().gbk);
+    std::string fromUtf16;
+    converter.appendGbk(utf16(GetParam().utf8), fromUtf16);
+    EXPECT_EQ(fromUtf16, GetParam().gbk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnicodeToGbk, ::testing::Values(
+    ToGbk{"Empty", "", ""},
+    ToGbk{"Ascii", "http://srv/f.zip?a=1&b=2", "http://srv/f.zip?a=1&b=2"},
+    ToGbk{"Chinese", "下载/中文.txt", "\xCF\xC2\xD4\xD8/\xD6\xD0\xCE\xC4.txt"},
+    ToGbk{"QuestionMarkStays", "a?b", "a?b"},
+    ToGbk{"EuroSign", "€", "\x80"},
+    // Outside GBK: UTF-8 bytes, percent-encoded, never "?" or a look-alike.
+    ToGbk{"Emoji", "a😀b", "a%F0%9F%98%80b"},
+    ToGbk{"PlaneTwoIdeograph", "𠀀", "%F0%A0%80%80"},
+    ToGbk{"Hangul", "한", "%ED%95%9C"},
+    ToGbk{"MixedWithChinese", "中😀文", "\xD6\xD0%F0%9F%98%80\xCE\xC4"},
+    ToGbk{"Zero", "a\0b"s, "a%00b"},
+    ToGbk{"LongChinese", std::string(3000, 'x') + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "中"; return s; }(),
+          std::string(3000, 'x') + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "\xD6\xD0"; return s; }()}),
+    test_support::CaseName());
+
+TEST(UnicodeToGbk, BrokenUnicodeBecomesAPercentEncodedReplacementCharacter)
+{
+    GbkConverter converter;
+    std::string gbk;
+    converter.appendGbk(u"x\xD800y", gbk);           // a lone high surrogate
+    converter.appendGbk(std::u16string(u"z") + char16_t(0xD83D), gbk);  // one at the end
+    converter.appendGbkFromUtf8("\xFF|\xE4\xB8", gbk);  // bytes that are not UTF-8
+    EXPECT_EQ(gbk, "x%EF%BF%BDyz%EF%BF%BD%EF%BF%BD|%EF%BF%BD");
+}
+
+struct FromGbk : test_support::NamedCase {
+    std::string gbk;
+    std::string utf8;
+};
+
+class GbkToUnicode : public ::testing::TestWithParam<FromGbk> {};
+
+TEST_P(GbkToUnicode, ToUtf8AndUtf16)
+{
+    GbkConverter converter;
+    std::string utf8 = "kept ";
+    converter.appendUtf8(GetParam().gbk, utf8);
+    EXPECT_EQ(utf8, "kept " + GetParam().utf8);
+
+    std::u16string units(GetParam().gbk.size(), u'#');
+    const char16_t* end = converter.toUtf16(GetParam().gbk, units.data());
+    units.resize(static_cast<std::size_t>(end - units.data()));
+    EXPECT_EQ(units, utf16(GetParam().utf8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GbkToUnicode, ::testing::Values(
+    FromGbk{"Empty", "", ""},
+    FromGbk{"Chinese", "http://srv/\xD6\xD0\xCE\xC4.txt", "http://srv/中文.txt"},
+    FromGbk{"Zero", "a\0b"s, "a\0b"s},
+    FromGbk{"BadTrailByte", "\x81\x30z", "\uFFFD0z"},
+    FromGbk{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"},
+    FromGbk{"LeadByteAlone", "\x81", "\uFFFD"},
+    FromGbk{"DeleteCharacter", "a\x7F", "a\x7F"},
+    // Bytes no GBK character begins with: each code page has its own reading.
+    FromGbk{"Byte80", "\x80", WINDOWS ? "\u20AC" : "\u20AC"},
+    FromGbk{"ByteFF", "\xFF", WINDOWS ? "\uF8F5" : "\uF8F5"},
+    FromGbk{"LongWithAnOddStart", "x" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "\xD6\xD0"; return s; }(),
+            "x" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "中"; return s; }()}),
+    test_support::CaseName());
+
+TEST(GbkConverter, RoundTripsEveryGbkCharacter)
+{
+    GbkConverter converter;
+    std::u16string gbkChars;
+    for (char16_t c = 1; c < 0xD800; ++c) {
+        std::string one;
+        converter.appendGbk(std::u16string(1, c), one);
+        if (c == u'%' || one.front() != '%')
+            gbkChars += c;
+    }
+    EXPECT_GT(gbkChars.size(), 21000u) << "GBK holds more than 21000 characters below U+D800";
+
+    std::string gbk;
+    converter.appendGbk(gbkChars, gbk);
+    std::u16string back(gbk.size(), u'#');
+    back.resize(static_cast<std::size_t>(converter.toUtf16(gbk, back.data()) - back.data()));
+    EXPECT_TRUE(back == gbkChars);
+}
+
+TEST(GbkConverter, OpensOnFirstUse)
+{
+    EXPECT_TRUE(GbkConverter::systemHasGbk());
+    GbkConverter converter;
+    std::string gbk;
+    converter.appendGbk(u"中", gbk);
+    EXPECT_EQ(gbk, "\xD6\xD0");
+    GbkConverter moved = std::move(converter);
+    EXPECT_TRUE(moved.available());
+}
+
+struct Detection : test_support::NamedCase {
+    std::string bytes;
+    Charset charset;
+};
+
+class DetectsCharset : public ::testing::TestWithParam<Detection> {};
+
+TEST_P(DetectsCharset, AsTheRulesSay)
+{
+    EXPECT_EQ(detectCharset(GetParam().bytes), GetParam().charset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DetectsCharset, ::testing::Values(
+    Detection{"Empty", "", Charset::Ascii},
+    Detection{"Ascii", "http://srv/f.zip", Charset::Ascii},
+    Detection{"Utf8", "http://srv/\xE4\xB8\xAD\xE6\x96\x87", Charset::Utf8},
+    Detection{"Utf8FourBytes", "\xF0\x9F\x98\x80", Charset::Utf8},
+    Detection{"Gbk", "http://srv/\xD6\xD0\xCE\xC4", Charset::Gbk},
+    Detection{"GbkWithAsciiTrailByte", "\x81\x40", Charset::Gbk},
+    Detection{"OverlongUtf8IsGbk", "\xC0\x80", Charset::Gbk},
+    Detection{"Utf8SurrogateIsNeither", "\xED\xA0\x80", Charset::Binary},
+    Detection{"Byte80", "a\x80", Charset::Binary},
+    Detection{"ByteFF", "\xFF\xFE", Charset::Binary},
+    Detection{"GbkLeadByteAtTheEnd", "\xD6\xD0\xD6", Charset::Binary},
+    Detection{"Utf8TooHigh", "\xF4\x90\x80\x80", Charset::Binary}),
+    test_support::CaseName());
+
+TEST(Charset, Names)
+{
+    EXPECT_EQ(charsetName(Charset::Utf8), "utf-8");
+    EXPECT_EQ(charsetName(Charset::Binary), "binary");
+}
+
+TEST(Charset, Utf8WithReplacements)
+{
+    std::string out;
+    appendUtf8Replacing("a\xE4\xB8\xAD\xFF\xE4\xB8z\xF0\x9F\x98\x80", out);
+    EXPECT_EQ(out, "a中\uFFFD\uFFFDz😀");
+}
+
+}  // namespace
+}  // namespace vantrel

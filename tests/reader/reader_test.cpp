@@ -1,0 +1,163 @@
+#include "vantrel/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "vantrel/links.h"
+
+namespace vantrel {
+namespace {
+
+using enum Repair;
+
+const std::string ADDRESS = "http://srv/f.zip";
+const std::string THUNDER = "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=";
+const std::string FLASHGET = "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd";
+const std::string QQDL_PAYLOAD = "aHR0cDovL3Nydi9mLnppcA==";
+
+// A line as it circulates, and what the reader makes of it.
+struct Row : test_support::NamedCase {
+    std::string input;
+    LinkFormat format;
+    std::string address;  // for an error: empty
+    std::vector<Repair> repairs;
+    ReadError error = ReadError::None;
+};
+
+class Reads : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Reads, AddressRepairsOrError)
+{
+    const Row& row = GetParam();
+    const Reading reading = readLink(row.input);
+    EXPECT_EQ(reading.error, row.error) << errorMessage(reading.error);
+    EXPECT_EQ(reading.format, row.format);
+    Repairs expected;
+    for (Repair r : row.repairs)
+        expected.add(r);
+    std::string got;
+    reading.repairs.forEach([&](Repair r) { got.append(repairName(r)).append(" "); });
+    EXPECT_EQ(reading.repairs, expected) << "repairs made: " << got;
+    if (row.error == ReadError::None) {
+        EXPECT_EQ(reading.address, row.address);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exact, Reads, ::testing::Values(
+    Row{"Thunder", THUNDER, LinkFormat::Thunder, ADDRESS, {}},
+    Row{"ThunderSchemeInCapitals", "THUNDER://QUFodHRwOi8vc3J2L2YuemlwWlo=", LinkFormat::Thunder, ADDRESS, {}},
+    Row{"FlashgetWithItsAmpersandTail", FLASHGET + "&n=f.zip", LinkFormat::Flashget, ADDRESS, {}},
+    Row{"Qqdl", "qqdl://" + QQDL_PAYLOAD, LinkFormat::Qqdl, ADDRESS, {}},
+    // "_" reads as "+" exactly, which still gives an address: that reading wins.
+    Row{"ExactWinsOverUrlSafe", "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo=", LinkFormat::Thunder, "http://srv/f>>>>", {}},
+    Row{"SurplusPadsThatStillRead", THUNDER + "====", LinkFormat::Thunder, ADDRESS, {}},
+    // Every marker is deleted wherever it stands, so none at all is no loss.
+    Row{"FlashgetWithoutMarkers", "Flashget://" + QQDL_PAYLOAD, LinkFormat::Flashget, ADDRESS, {}}),
+    test_support::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Repaired, Reads, ::testing::Values(
+    Row{"FlashgetInLowerCase", "flashget://" + FLASHGET.substr(11), LinkFormat::Flashget, ADDRESS, {SchemeCase}},
+    Row{"TrailingSlash", THUNDER + "/", LinkFormat::Thunder, ADDRESS, {TrailingSlash}},
+    Row{"MissingPad", THUNDER.substr(0, THUNDER.size() - 1), LinkFormat::Thunder, ADDRESS, {Padding}},
+    Row{"SurplusPad", "qqdl://" + QQDL_PAYLOAD + "=", LinkFormat::Qqdl, ADDRESS, {Padding}},
+    Row{"AmpersandTailAfterThunder", THUNDER + "&name=f.zip", LinkFormat::Thunder, ADDRESS, {Tail}},
+    Row{"HtmlAmpersandTail", THUNDER + "&amp;name=f.zip", LinkFormat::Thunder, ADDRESS, {Tail}},
+    Row{"WholeLinkPercentEncoded", "thunder%3A%2F%2FQUFodHRwOi8vc3J2L2YuemlwWlo%3D", LinkFormat::Thunder, ADDRESS,
+        {PercentEncoded}},
+    Row{"PercentEncodedWithStraySpace", "Thunder%3a%2f%2fQUFodHRwOi8v%20c3J2L2YuemlwWlo%3D", LinkFormat::Thunder,
+        ADDRESS, {PercentEncoded, Blanks}},
+    Row{"PercentEncodedPads", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo%3D", LinkFormat::Thunder, ADDRESS,
+        {PercentEncoded}},
+    Row{"ThunderXl", "thunderxl://" + QQDL_PAYLOAD, LinkFormat::Thunder, ADDRESS, {VariantScheme}},
+    Row{"Fg", "fg://" + QQDL_PAYLOAD, LinkFormat::Flashget, ADDRESS, {VariantScheme}},
+    Row{"BlanksAroundAndInside", "  thunder://QUFodHRwOi8v\r\nc3J2L2YuemlwWlo=\r\n", LinkFormat::Thunder, ADDRESS,
+        {Blanks}},
+    Row{"UrlSafeWithoutPads", "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo", LinkFormat::Thunder, "http://srv/f?>>>",
+        {UrlSafe, Padding}},
+    Row{"WrappedInProse", "(" + THUNDER + ").", LinkFormat::Thunder, ADDRESS, {Punctuation}},
+    Row{"WrappedInChineseQuotes", "\xE2\x80\x9C" + THUNDER + "\xE2\x80\x9D\xE3\x80\x82", LinkFormat::Thunder, ADDRESS,
+        {Punctuation}},
+    Row{"ThunderWithoutMarkers", "thunder://" + QQDL_PAYLOAD, LinkFormat::Thunder, ADDRESS, {NoMarkers}},
+    Row{"ThunderInsideFlashget",
+        "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly9RVUZvZEhSd09pOHZjM0oyTDJZdWVtbHdXbG89W0ZMQVNIR0VUXQ==",
+        LinkFormat::Flashget, ADDRESS, {Nested}},
+    Row{"NestedLinkRepairedToo", "flashget://" + toFlashgetLink(Text(THUNDER + "/")).str().substr(11),
+        LinkFormat::Flashget, ADDRESS, {SchemeCase, TrailingSlash, Nested}}),
+    test_support::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Refused, Reads, ::testing::Values(
+    Row{"Empty", "", LinkFormat::None, "", {}, ReadError::Empty},
+    Row{"Blanks", " \t\r\n", LinkFormat::None, "", {}, ReadError::Empty},
+    Row{"PlainAddress", ADDRESS, LinkFormat::None, "", {}, ReadError::NotALink},
+    Row{"TextInFront", "link: " + THUNDER, LinkFormat::None, "", {}, ReadError::NotALink},
+    Row{"OneCharacterOfBase64", "thunder://Q", LinkFormat::Thunder, "", {}, ReadError::BadBase64},
+    Row{"NothingAfterTheScheme", "qqdl://", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
+    Row{"InnerPad", "qqdl://QQ==QUJD", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
+    Row{"CutShort", "thunder://QUFodHRwOi8vc3J2L2Yuemk=", LinkFormat::Thunder, "", {}, ReadError::CutShort},
+    Row{"ZeroBytes", "thunder://AAAA", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
+    Row{"NoScheme", "qqdl://c3J2L2YuemlwCg==", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
+    Row{"BrokenLinkInside", "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==", LinkFormat::Flashget, "",
+        {}, ReadError::BadNestedLink}),
+    test_support::CaseName());
+
+TEST(Reader, NeverAnEmptySuccess)
+{
+    for (const char* input : {"thunder://", "Flashget://", "thunder://AAAA", "qqdl://====", "fg://QUFBQQ=="}) {
+        const Reading reading = readLink(input);
+        EXPECT_TRUE(!reading.ok() || !reading.address.empty()) << input;
+        EXPECT_FALSE(reading.ok()) << input;
+    }
+}
+
+TEST(Reader, StrictUsesTheExactReadingsOnly)
+{
+    const ReadOptions strict{.strict = true, .charset = {}};
+    EXPECT_EQ(readLink(THUNDER, strict).address, ADDRESS);
+    EXPECT_EQ(readLink("flashget://" + FLASHGET.substr(11), strict).error, ReadError::NotALink);
+    EXPECT_EQ(readLink(THUNDER + "/", strict).error, ReadError::NoAddress);
+    // A link inside a link stays as the codec gives it.
+    const Reading nested = readLink(toFlashgetLink(Text(THUNDER)).str(), strict);
+    EXPECT_EQ(nested.address, THUNDER);
+    EXPECT_TRUE(nested.repairs.empty());
+}
+
+TEST(Reader, ReportsTheCharsetOrTakesTheOneGiven)
+{
+    const auto thunderOf = [](const std::string& address) { return toThunderLink(Text(address)).str(); };
+    EXPECT_EQ(readLink(THUNDER).charset, Charset::Ascii);
+    EXPECT_EQ(readLink(thunderOf("http://srv/\xE4\xB8\xAD\xE6\x96\x87.zip")).charset, Charset::Utf8);
+    EXPECT_EQ(readLink(thunderOf("http://srv/\xD6\xD0\xCE\xC4.zip")).charset, Charset::Gbk);
+    EXPECT_EQ(readLink(thunderOf("http://srv/\x80\xFF.zip")).charset, Charset::Binary);
+    EXPECT_EQ(readLink(thunderOf("http://srv/\xE4\xB8\xAD.zip"), {.strict = false, .charset = Charset::Gbk}).charset, Charset::Gbk);
+}
+
+TEST(Reader, AReusedReadingLeavesNothingBehind)
+{
+    Reading reading;
+    readLink("thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo", reading);
+    ASSERT_TRUE(reading.ok());
+    readLink("not a link", reading);
+    EXPECT_EQ(reading.error, ReadError::NotALink);
+    EXPECT_TRUE(reading.repairs.empty());
+    readLink(THUNDER, reading);
+    EXPECT_TRUE(reading.ok());
+    EXPECT_EQ(reading.address, ADDRESS);
+    EXPECT_TRUE(reading.repairs.empty());
+}
+
+TEST(Reader, PlausibleAddresses)
+{
+    // Bytes 0x80 to 0x9F are no control characters in GBK or UTF-8, also before a blank.
+    for (const char* good : {"http://a", "ed2k://|file|a|1|0|/", "magnet:?xt=urn:btih:0", "x-y.z+1:rest",
+                             "http://srv/\xE4\xB8\x80 \x81\x20\x9F~.zip"})
+        EXPECT_TRUE(isPlausibleAddress(good)) << good;
+    for (const char* bad : {"", "://a", "1http://a", "http", "http://a\tb", "http://a\x7F", "\xD6\xD0:x",
+                            "http://0123456789\x1F", "http://01234567\x7F" "89abcdef"})
+        EXPECT_FALSE(isPlausibleAddress(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vantrel
