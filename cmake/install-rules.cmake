@@ -1,7 +1,7 @@
 # Install rules for the libraries: their headers, the static or shared
 # libraries and an exported CMake package, so that another project can say
 #   find_package(Vantrel CONFIG REQUIRED)
-#   target_link_libraries(app PRIVATE Vantrel::codec)
+#   target_link_libraries(app PRIVATE Vantrel::codec)    # or Vantrel::reader
 # The programs install themselves beside their targets (ui/, cli/).
 
 include(CMakePackageConfigHelpers)
@@ -14,24 +14,18 @@ set(VANTREL_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/${package}"
 set_property(CACHE VANTREL_INSTALL_CMAKEDIR PROPERTY TYPE PATH)
 mark_as_advanced(VANTREL_INSTALL_CMAKEDIR)
 
-# Each library with its public headers. The reader and charset layer joins the
-# package when it is part of the build; it brings ICU with it off Windows.
-set(vantrel_libraries vantrel_codec)
+# Each library with its public headers: the exact codec, and the reader and
+# charset layer on it, which brings ICU with it off Windows.
+set(vantrel_libraries vantrel_codec vantrel_reader)
 set_target_properties(vantrel_codec PROPERTIES EXPORT_NAME codec)
-install(DIRECTORY codec/include/
+set_target_properties(vantrel_reader PROPERTIES EXPORT_NAME reader)
+install(DIRECTORY codec/include/ reader/include/
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
     COMPONENT Vantrel_Development)
 
 set(vantrel_find_dependencies "")
-if(TARGET vantrel_reader)
-    list(APPEND vantrel_libraries vantrel_reader)
-    set_target_properties(vantrel_reader PROPERTIES EXPORT_NAME reader)
-    install(DIRECTORY reader/include/
-        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
-        COMPONENT Vantrel_Development)
-    if(NOT WIN32)
-        string(APPEND vantrel_find_dependencies "find_dependency(ICU COMPONENTS uc data)\n")
-    endif()
+if(NOT WIN32)
+    set(vantrel_find_dependencies "find_dependency(ICU COMPONENTS uc data)")
 endif()
 
 install(TARGETS ${vantrel_libraries}
