@@ -71,6 +71,7 @@ set(description_intro
 string(CONCAT description_intro ${description_intro})
 
 # vantrel_package(<component> <package> <section> <synopsis> <description>...)
+# The description's lines hold no semicolon, which would split them.
 function(vantrel_package component package section synopsis)
     string(TOUPPER "${component}" upper)
     set(CPACK_COMPONENTS_ALL ${CPACK_COMPONENTS_ALL} "${component}" PARENT_SCOPE)
@@ -108,24 +109,25 @@ endif()
 
 if(TARGET vantrel_cli)
     vantrel_package(Vantrel_Cli vantrel-cli utils
-        "convert download links on the command line (Thunder, FlashGet, qqdl)"
+        "convert download links in bulk on the command line"
         "${description_intro}"
-        "This package holds vantrel-cli, the command-line program, which also\n"
-        "reads and writes qqdl links. It needs neither Qt nor a display.\n")
+        "This package holds vantrel-cli, the command-line program. It converts\n"
+        "many links at once, Thunder, FlashGet and qqdl alike, from files or\n"
+        "standard input. It repairs links damaged in circulation and names each\n"
+        "repair, finds the links in any text, and writes JSON Lines for other\n"
+        "programs. It needs neither Qt nor a display.\n")
 endif()
 
-set(dev_targets "Vantrel::codec")
-if(TARGET vantrel_reader)
-    string(APPEND dev_targets " and Vantrel::reader")
-    if(NOT WIN32)
-        set(CPACK_DEBIAN_VANTREL_DEVELOPMENT_PACKAGE_DEPENDS "libicu-dev")
-    endif()
+# The static archives need ICU's at link time, and its CMake module finds them.
+if(NOT WIN32)
+    set(CPACK_DEBIAN_VANTREL_DEVELOPMENT_PACKAGE_DEPENDS "libicu-dev")
 endif()
 vantrel_package(Vantrel_Development libvantrel-dev libdevel
-    "C++ library for Thunder, FlashGet and qqdl download links"
+    "C++ libraries for Thunder, FlashGet and qqdl download links"
     "${description_intro}"
     "This package holds the C++20 headers, the static libraries and the CMake\n"
     "package configuration: find_package(Vantrel CONFIG) gives the targets\n"
-    "${dev_targets}.\n")
+    "Vantrel::codec, the exact codec, and Vantrel::reader, which reads links\n"
+    "as they circulate and converts between Unicode and GBK.\n")
 
 include(CPack)
