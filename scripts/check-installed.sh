@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the programs as the Debian packages installed them (run it after
 # `apt-get install ./build/package/*.deb`): the desktop entry and the AppStream
-# metadata validate, the manual page is found, and the window maps on a virtual
-# display, under the class its desktop entry names, and ends with status 0 when
-# the window manager closes it, as a click on its close box would.
+# metadata validate, the manual pages are found, the command line runs, and the
+# window maps on a virtual display, under the class its desktop entry names, and
+# ends with status 0 when the window manager closes it, as a click on its close
+# box would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,11 +23,8 @@ if [ "${1:-}" != --inside-display ]; then
     done
     appstreamcli validate-tree --no-net "$tree"
     rm -rf "$tree"
-    man -w vantrel >/dev/null
-    if [ -x /usr/bin/vantrel-cli ]; then
-        /usr/bin/vantrel-cli --version
-        man -w vantrel-cli >/dev/null
-    fi
+    man -w vantrel vantrel-cli >/dev/null
+    /usr/bin/vantrel-cli --version
     exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inside-display
 fi
 
