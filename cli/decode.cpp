@@ -1,5 +1,6 @@
 // vantrel-cli decode: one link per line in, one address per line out.
 #include "commands.h"
+#include "pipeline.h"
 #include "session.h"
 
 namespace vantrel::cli {
@@ -11,44 +12,62 @@ bool isBlankLine(std::string_view line)
     return line.find_first_not_of(" \t\f\v\r") == std::string_view::npos;
 }
 
+class Decoder : public LineConverter {
+public:
+    Decoder(const Options& options, std::string file)
+        : options_(options)
+        , readOptions_{.strict = options.strict, .charset = options.charset}
+        , file_(std::move(file))
+    {
+    }
+
+    void convert(std::string_view line, std::uint64_t number, Batch& batch) override
+    {
+        // A blank line stays a blank line: lists have them, and nothing is lost.
+        if (isBlankLine(line)) {
+            if (!options_.json)
+                batch.output += '\n';
+            return;
+        }
+        readLink(line, reading_, readOptions_);
+        unescapeIfAsked(options_, reading_);
+        if (!reading_.ok())
+            batch.failures.emplace_back(number, errorMessage(reading_.error));
+        if (options_.json) {
+            Json r = record(file_, number, line);
+            addReading(r, reading_, gbk_);
+            appendRecord(r, batch.output);
+            return;
+        }
+        if (reading_.ok())
+            appendAddress(reading_, options_.raw, gbk_, batch.output);
+        batch.output += '\n';
+    }
+
+    void skipped(std::uint64_t number, Batch& batch) override
+    {
+        batch.failures.emplace_back(number, LINE_TOO_LONG);
+        if (!options_.json)
+            batch.output += '\n';
+    }
+
+private:
+    const Options& options_;
+    const ReadOptions readOptions_;
+    const std::string file_;
+    Reading reading_;
+    GbkConverter gbk_;
+};
+
 }  // namespace
 
 int decodeCommand(const Options& options, Reporter& reporter)
 {
     Session session(options, reporter);
-    const ReadOptions readOptions{.strict = options.strict, .charset = options.charset};
-    Reading reading;
     return session.run([&](Input& input) {
-        LineReader lines(input, &session.output());
-        std::string_view line;
-        for (LineReader::Status status; (status = lines.next(line)) != LineReader::Status::End;) {
-            reporter.progress(input.name(), lines.bytesRead());
-            if (status == LineReader::Status::TooLong) {
-                session.lineFailed(input, lines.lineNumber(), "line longer than 4 MiB, skipped");
-                if (!options.json)
-                    session.output().line({});
-                continue;
-            }
-            // A blank line stays a blank line: lists have them, and nothing is lost.
-            if (isBlankLine(line)) {
-                if (!options.json)
-                    session.output().line({});
-                continue;
-            }
-            readLink(line, reading, readOptions);
-            if (!reading.ok())
-                session.lineFailed(input, lines.lineNumber(), errorMessage(reading.error));
-            if (options.json) {
-                nlohmann::ordered_json record = Session::record(input, lines.lineNumber(), line);
-                session.addReading(record, reading);
-                session.writeRecord(record);
-            } else if (reading.ok()) {
-                session.appendAddress(reading, session.output().pending());
-                session.output().endLine();
-            } else {
-                session.output().line({});
-            }
-        }
+        const auto make = [&] { return std::make_unique<Decoder>(options, input.name()); };
+        if (convertLines(input, session.output(), reporter, make))
+            session.someFailed();
     });
 }
 

@@ -1,7 +1,6 @@
 // vantrel-cli encode: one address per line in, one link per line out.
-#include <algorithm>
-
 #include "commands.h"
+#include "pipeline.h"
 #include "session.h"
 #include "vantrel/links.h"
 
@@ -17,72 +16,99 @@ std::string_view trimBlanks(std::string_view line)
     return line.substr(first, line.find_last_not_of(" \t\f\v\r") - first + 1);
 }
 
-void toLink(LinkFormat format, std::string_view address, std::string& link)
-{
-    switch (format) {
-    case LinkFormat::Flashget: toFlashgetLink(address, link); break;
-    case LinkFormat::Qqdl: toQqdlLink(address, link); break;
-    case LinkFormat::Thunder:
-    case LinkFormat::None: toThunderLink(address, link); break;
+class Encoder : public LineConverter {
+public:
+    Encoder(const Options& options, std::string file)
+        : options_(options)
+        // Links carry GBK unless told otherwise, as the download managers expect.
+        , charset_(options.charset.value_or(Charset::Gbk))
+        , file_(std::move(file))
+    {
     }
-}
+
+    void convert(std::string_view line, std::uint64_t number, Batch& batch) override
+    {
+        // Blanks around an address are no part of it; a blank line stays blank.
+        const std::string_view address = trimBlanks(line);
+        if (address.empty()) {
+            if (!options_.json)
+                batch.output += '\n';
+            return;
+        }
+        if (!options_.raw && !isValidUtf8(address))
+            return fail(line, number, "not UTF-8 text (--raw encodes the bytes as they are)", batch);
+
+        bytes_.clear();
+        if (charset_ == Charset::Gbk && !options_.raw) {
+            gbk_.appendGbkFromUtf8(address, bytes_);
+        } else {
+            // A zero byte cannot travel in a link; it goes percent-encoded.
+            for (char c : address)
+                c == '\0' ? bytes_.append("%00") : bytes_.append(1, c);
+        }
+        toLink(bytes_, link_);
+        if (!options_.json) {
+            batch.output.append(link_);
+            batch.output += '\n';
+            return;
+        }
+        Json r = record(file_, number, line);
+        r["format"] = formatName(options_.to);
+        r["address"] = asUtf8(address);
+        r["charset"] = charsetName(options_.raw ? detectCharset(bytes_) : charset_);
+        r["link"] = link_;
+        r["repairs"] = Json::array();
+        r["error"] = nullptr;
+        appendRecord(r, batch.output);
+    }
+
+    void skipped(std::uint64_t number, Batch& batch) override { fail({}, number, LINE_TOO_LONG, batch); }
+
+private:
+    void fail(std::string_view line, std::uint64_t number, std::string_view why, Batch& batch)
+    {
+        batch.failures.emplace_back(number, why);
+        if (!options_.json) {
+            batch.output += '\n';
+            return;
+        }
+        Json r = record(file_, number, line);
+        r["format"] = formatName(options_.to);
+        r["address"] = nullptr;
+        r["charset"] = nullptr;
+        r["link"] = nullptr;
+        r["repairs"] = Json::array();
+        r["error"] = why;
+        appendRecord(r, batch.output);
+    }
+
+    void toLink(std::string_view address, std::string& link) const
+    {
+        switch (options_.to) {
+        case LinkFormat::Flashget: toFlashgetLink(address, link); break;
+        case LinkFormat::Qqdl: toQqdlLink(address, link); break;
+        case LinkFormat::Thunder:
+        case LinkFormat::None: toThunderLink(address, link); break;
+        }
+    }
+
+    const Options& options_;
+    const Charset charset_;
+    const std::string file_;
+    GbkConverter gbk_;
+    std::string bytes_;
+    std::string link_;
+};
 
 }  // namespace
 
 int encodeCommand(const Options& options, Reporter& reporter)
 {
     Session session(options, reporter);
-    // Links carry GBK unless told otherwise, as the download managers expect.
-    const Charset charset = options.charset.value_or(Charset::Gbk);
-    std::string bytes;
-    std::string link;
     return session.run([&](Input& input) {
-        LineReader lines(input, &session.output());
-        std::string_view line;
-        for (LineReader::Status status; (status = lines.next(line)) != LineReader::Status::End;) {
-            reporter.progress(input.name(), lines.bytesRead());
-            const std::string_view address = status == LineReader::Status::Line ? trimBlanks(line) : "";
-            std::string_view error;
-            if (status == LineReader::Status::TooLong) {
-                error = "line longer than 4 MiB, skipped";
-            } else if (address.empty()) {
-                if (!options.json)
-                    session.output().line({});
-                continue;
-            } else if (!options.raw && !isValidUtf8(address)) {
-                error = "not UTF-8 text (--raw encodes the bytes as they are)";
-            }
-
-            link.clear();
-            if (error.empty()) {
-                bytes.clear();
-                if (charset == Charset::Gbk && !options.raw) {
-                    session.gbk().appendGbkFromUtf8(address, bytes);
-                } else {
-                    // A zero byte cannot travel in a link; it goes percent-encoded.
-                    for (char c : address)
-                        c == '\0' ? bytes.append("%00") : bytes.append(1, c);
-                }
-                toLink(options.to, bytes, link);
-            } else {
-                session.lineFailed(input, lines.lineNumber(), error);
-            }
-
-            if (options.json) {
-                nlohmann::ordered_json record = Session::record(input, lines.lineNumber(), line);
-                record["format"] = formatName(options.to);
-                record["address"] = error.empty() ? nlohmann::ordered_json(asUtf8(address)) : nlohmann::ordered_json();
-                record["charset"] = error.empty() ? nlohmann::ordered_json(charsetName(options.raw ? detectCharset(bytes)
-                                                                                          : charset))
-                                                  : nlohmann::ordered_json();
-                record["link"] = error.empty() ? nlohmann::ordered_json(link) : nlohmann::ordered_json();
-                record["repairs"] = nlohmann::ordered_json::array();
-                record["error"] = error.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(error);
-                session.writeRecord(record);
-            } else {
-                session.output().line(link);
-            }
-        }
+        const auto make = [&] { return std::make_unique<Encoder>(options, input.name()); };
+        if (convertLines(input, session.output(), reporter, make))
+            session.someFailed();
     });
 }
 

@@ -25,6 +25,7 @@ int extractCommand(const Options& options, Reporter& reporter)
 {
     Session session(options, reporter);
     const ReadOptions readOptions{.strict = options.strict, .charset = options.charset};
+    GbkConverter gbk;
     Reading reading;
     std::string out;
     std::vector<char> piece(PIECE);
@@ -41,18 +42,21 @@ int extractCommand(const Options& options, Reporter& reporter)
                 if (isBareScheme(f.link))
                     continue;
                 readLink(f.link, reading, readOptions);
+                unescapeIfAsked(options, reading);
                 if (!reading.ok())
                     session.lineFailed(input, f.line, std::string(errorMessage(reading.error)) + ": " +
                                                           asUtf8(f.link.substr(0, 80)));
                 if (options.json) {
-                    nlohmann::ordered_json record = Session::record(input, f.line, f.link);
-                    session.addReading(record, reading);
-                    session.writeRecord(record);
+                    out.clear();
+                    Json r = record(input.name(), f.line, f.link);
+                    addReading(r, reading, gbk);
+                    appendRecord(r, out);
+                    session.output().write(out);
                 } else if (reading.ok()) {
                     out.clear();
                     if (options.links)
                         out.append(f.link).append("\t");
-                    session.appendAddress(reading, out);
+                    appendAddress(reading, options.raw, gbk, out);
                     session.output().line(out);
                 }
             }

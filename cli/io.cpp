@@ -10,7 +10,6 @@ namespace vantrel::cli {
 
 namespace {
 
-constexpr std::size_t READ_SIZE = std::size_t{256} << 10;
 constexpr std::size_t OUTPUT_SIZE = std::size_t{64} << 10;
 
 }  // namespace
@@ -53,77 +52,6 @@ std::size_t Input::read(char* buffer, std::size_t size)
     return static_cast<std::size_t>(n);
 }
 
-LineReader::LineReader(Input& input, Output* flushBeforeReading)
-    : input_(input)
-    , output_(flushBeforeReading)
-    , buffer_(READ_SIZE)
-{
-}
-
-bool LineReader::fill()
-{
-    if (atEnd_)
-        return false;
-    // Keep the unconsumed bytes at the front, so that memory grows only with
-    // the longest line, never with the input.
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    if (buffer_.size() - end_ < READ_SIZE / 2)
-        buffer_.resize(std::min(buffer_.size() * 2, MAX_LINE + READ_SIZE));
-    if (output_ != nullptr)
-        output_->flush();
-    const std::size_t n = input_.read(buffer_.data() + end_, buffer_.size() - end_);
-    if (n == 0) {
-        atEnd_ = true;
-        return false;
-    }
-    end_ += n;
-    bytesRead_ += n;
-    return true;
-}
-
-LineReader::Status LineReader::next(std::string_view& line)
-{
-    std::size_t searched = begin_;
-    for (;;) {
-        const char* data = buffer_.data();
-        if (const void* lf = std::memchr(data + searched, '\n', end_ - searched)) {
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-            line = std::string_view(data + begin_, at - begin_);
-            begin_ = at + 1;
-            break;
-        }
-        if (end_ - begin_ > MAX_LINE) {
-            // Too long to hold: skip to the end of the line, keeping nothing.
-            ++lineNumber_;
-            for (;;) {
-                begin_ = end_;
-                if (!fill())
-                    return Status::TooLong;
-                if (const void* lf = std::memchr(buffer_.data(), '\n', end_)) {
-                    begin_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
-                    return Status::TooLong;
-                }
-            }
-        }
-        searched = end_ - begin_;
-        if (!fill()) {
-            if (begin_ == end_)
-                return Status::End;
-            line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // a last line without "\n"
-            begin_ = end_;
-            break;
-        }
-    }
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    ++lineNumber_;
-    return line.size() > MAX_LINE ? Status::TooLong : Status::Line;
-}
-
 Output::Output()
 {
     buffer_.reserve(OUTPUT_SIZE + 4096);
@@ -138,6 +66,13 @@ void Output::line(std::string_view text)
 {
     buffer_.append(text);
     endLine();
+}
+
+void Output::write(std::string_view text)
+{
+    buffer_.append(text);
+    if (buffer_.size() >= OUTPUT_SIZE)
+        flush();
 }
 
 void Output::endLine()

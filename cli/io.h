@@ -12,8 +12,6 @@
 
 namespace vantrel::cli {
 
-class Output;
-
 // A named file, or standard input for "-".
 class Input {
 public:
@@ -41,34 +39,6 @@ private:
     std::string error_;
 };
 
-// Splits input into lines at "\n"; a "\r" before it, and a last line without
-// one, are accepted. A line longer than MAX_LINE is skipped whole and reported
-// as too long, so memory stays bounded.
-class LineReader {
-public:
-    static constexpr std::size_t MAX_LINE = std::size_t{4} << 20;
-    enum class Status { Line, TooLong, End };
-
-    // Flushes `flushBeforeReading` whenever it must wait for input.
-    explicit LineReader(Input& input, Output* flushBeforeReading = nullptr);
-    // The next line, without its line break; valid until the next call.
-    Status next(std::string_view& line);
-    // 1-based number of the line last returned.
-    [[nodiscard]] std::uint64_t lineNumber() const { return lineNumber_; }
-    [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
-
-private:
-    bool fill();  // reads more after the unconsumed bytes; false at the end
-    Input& input_;
-    Output* output_;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
-    std::uint64_t lineNumber_ = 0;
-    std::uint64_t bytesRead_ = 0;
-};
-
 // Standard output through a buffer; written in whole lines.
 class Output {
 public:
@@ -78,6 +48,7 @@ public:
     Output& operator=(const Output&) = delete;
 
     void line(std::string_view text);
+    void write(std::string_view text);
     // The text of a line, appended to in place; endLine() completes it.
     std::string& pending() { return buffer_; }
     void endLine();

@@ -45,46 +45,59 @@ int Session::run(const std::function<void(Input&)>& each)
     return status_;
 }
 
-void Session::lineFailed(const Input& input, std::uint64_t line, std::string_view why)
+void Session::someFailed()
 {
-    reporter_.atLine(input.name(), line, why);
     status_ = std::max(status_, SOME_FAILED);
 }
 
-void Session::writeRecord(const nlohmann::ordered_json& record)
+void Session::lineFailed(const Input& input, std::uint64_t line, std::string_view why)
 {
-    output_.line(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    reporter_.atLine(input.name(), line, why);
+    someFailed();
 }
 
-nlohmann::ordered_json Session::record(const Input& input, std::uint64_t line, std::string_view text)
+Json record(std::string_view file, std::uint64_t line, std::string_view text)
 {
-    return {{"file", asUtf8(input.name())}, {"line", line}, {"input", asUtf8(text)}};
+    return {{"file", asUtf8(file)}, {"line", line}, {"input", asUtf8(text)}};
 }
 
-void Session::addReading(nlohmann::ordered_json& record, const Reading& reading)
+void addReading(Json& record, const Reading& reading, GbkConverter& gbk)
 {
-    record["format"] = reading.format == LinkFormat::None ? nlohmann::ordered_json() : formatName(reading.format);
+    record["format"] = reading.format == LinkFormat::None ? Json() : Json(formatName(reading.format));
     if (reading.ok()) {
-        scratch_.clear();
-        appendAsUtf8(reading.address, reading.charset, gbk_, scratch_);
-        record["address"] = scratch_;
+        std::string address;
+        appendAsUtf8(reading.address, reading.charset, gbk, address);
+        record["address"] = std::move(address);
         record["charset"] = charsetName(reading.charset);
     } else {
         record["address"] = nullptr;
         record["charset"] = nullptr;
     }
-    nlohmann::ordered_json repairs = nlohmann::ordered_json::array();
+    Json repairs = Json::array();
     reading.repairs.forEach([&](Repair r) { repairs.push_back(repairName(r)); });
     record["repairs"] = std::move(repairs);
-    record["error"] = reading.ok() ? nlohmann::ordered_json() : errorMessage(reading.error);
+    record["error"] = reading.ok() ? Json() : Json(errorMessage(reading.error));
 }
 
-void Session::appendAddress(const Reading& reading, std::string& out)
+void appendRecord(const Json& record, std::string& out)
 {
-    if (options_.raw)
+    out.append(record.dump(-1, ' ', false, Json::error_handler_t::replace));
+    out += '\n';
+}
+
+void unescapeIfAsked(const Options& options, Reading& reading)
+{
+    if (options.unescape && reading.ok() && (reading.charset == Charset::Ascii || reading.charset == Charset::Utf8) &&
+        unescapeUtf8(reading.address))
+        reading.charset = Charset::Utf8;
+}
+
+void appendAddress(const Reading& reading, bool raw, GbkConverter& gbk, std::string& out)
+{
+    if (raw)
         out.append(reading.address);
     else
-        appendAsUtf8(reading.address, reading.charset, gbk_, out);
+        appendAsUtf8(reading.address, reading.charset, gbk, out);
 }
 
 }  // namespace vantrel::cli

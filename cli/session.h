@@ -1,4 +1,5 @@
-// What every command shares: the inputs in turn, the output, a JSON record.
+// What every command shares: the inputs in turn, the exit status, and the
+// pieces of a result line (the address as output carries it, a JSON record).
 #pragma once
 
 #include <functional>
@@ -12,6 +13,8 @@
 
 namespace vantrel::cli {
 
+using Json = nlohmann::ordered_json;
+
 class Session {
 public:
     Session(const Options& options, Reporter& reporter);
@@ -20,33 +23,39 @@ public:
     // read is reported and makes the status TROUBLE. Returns the exit status.
     int run(const std::function<void(Input&)>& each);
 
+    // Some line of the current input could not be converted.
+    void someFailed();
     void lineFailed(const Input& input, std::uint64_t line, std::string_view why);
-    void writeRecord(const nlohmann::ordered_json& record);
-
-    // A JSON record's common fields.
-    static nlohmann::ordered_json record(const Input& input, std::uint64_t line, std::string_view text);
-    // The reading's fields, the address as UTF-8.
-    void addReading(nlohmann::ordered_json& record, const Reading& reading);
-
-    // The address as the output should carry it: raw bytes with --raw,
-    // otherwise UTF-8 by its charset.
-    void appendAddress(const Reading& reading, std::string& out);
 
     Output& output() { return output_; }
     Reporter& reporter() { return reporter_; }
     const Options& options() const { return options_; }
-    GbkConverter& gbk() { return gbk_; }
 
 private:
     const Options& options_;
     Reporter& reporter_;
     Output output_;
-    GbkConverter gbk_;
     int status_ = ALL_CONVERTED;
-    std::string scratch_;
 };
+
+// A JSON record's common fields: file, line, input.
+Json record(std::string_view file, std::uint64_t line, std::string_view text);
+// The reading's fields: format, address (as UTF-8), charset, repairs, error.
+void addReading(Json& record, const Reading& reading, GbkConverter& gbk);
+// The record as one line of JSON Lines, "\n" included.
+void appendRecord(const Json& record, std::string& out);
+
+// With --unescape, percent-escaped UTF-8 characters in an ASCII or UTF-8
+// address become the characters.
+void unescapeIfAsked(const Options& options, Reading& reading);
+
+// The address as the output carries it: its bytes with --raw, otherwise
+// UTF-8 by its charset.
+void appendAddress(const Reading& reading, bool raw, GbkConverter& gbk, std::string& out);
 
 // JSON needs UTF-8: bytes that are not become U+FFFD.
 std::string asUtf8(std::string_view bytes);
+
+inline constexpr std::string_view LINE_TOO_LONG = "line longer than 4 MiB, skipped";
 
 }  // namespace vantrel::cli

@@ -14,6 +14,8 @@ packages=(
   libbenchmark-dev libssl-dev
   # the Qt Widgets program and its platform plugins (xcb, offscreen)
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # X protocol headers: the program watches for its window being destroyed
+  libxcb1-dev
   # CJK fonts: a Song/Ming face for the SimSun controls and a sans face for the rest
   fonts-arphic-uming fonts-wqy-microhei
   # a display for machines without one, a window manager and the screenshot tools

@@ -18,7 +18,7 @@ sleep 1
 "$program" &
 window=
 for _ in $(seq 50); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"VantrelV2.0 byKorsa"/ { print $1 }' | head -n 1)
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"VantrelV[0-9.]+ byKorsa"/ { print $1 }' | head -n 1)
     [ -n "$window" ] && break
     sleep 0.2
 done

@@ -1,15 +1,42 @@
 #include "AboutWindow.h"
 
+#include <algorithm>
+
 #include "ui_AboutWindow.h"
+#include "vantrel/version.h"
 
 namespace vantrel {
 
+namespace {
+
+// Grows `label` downwards until its laid-out text fits; returns by how much.
+int growToFit(QLabel* label)
+{
+    const int extra = std::max(0, label->heightForWidth(label->width()) - label->height());
+    label->resize(label->width(), label->height() + extra);
+    return extra;
+}
+
+}  // namespace
+
 AboutWindow::AboutWindow(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::AboutWindow>())
+    , ui_(std::make_unique<Ui::AboutWindow>())
 {
     // "确定" accepts; the close box and Esc reject. Either way the window ends.
-    ui->setupUi(this);
+    ui_->setupUi(this);
+    ui_->标签2->setText(QStringLiteral("版本:V" VANTREL_VERSION_SHORT));
+
+    // The layout fits the faces with 15 px lines. Taller ones (WenQuanYi Zen
+    // Hei, Noto CJK) would cut the texts, so each label grows just enough: the
+    // three short ones into the space left below them, the notice at the
+    // bottom together with its panel and the window.
+    for (QLabel* label : {ui_->标签1, ui_->标签2, ui_->标签3})
+        growToFit(label);
+    if (const int extra = growToFit(ui_->标签4); extra > 0) {
+        ui_->标签5->resize(ui_->标签5->width(), ui_->标签5->height() + extra);
+        setFixedSize(width(), height() + extra);
+    }
 }
 
 AboutWindow::~AboutWindow() = default;

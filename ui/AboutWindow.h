@@ -19,7 +19,7 @@ public:
     ~AboutWindow() override;
 
 private:
-    std::unique_ptr<Ui::AboutWindow> ui;
+    std::unique_ptr<Ui::AboutWindow> ui_;
 };
 
 }  // namespace vantrel

@@ -5,11 +5,13 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
 #include "vantrel/links.h"
 #include "vantrel/reader.h"
+#include "vantrel/version.h"
 
 namespace vantrel {
 
@@ -37,19 +39,20 @@ void addSongFallbacks()
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
-    , ui(std::make_unique<Ui::MainWindow>())
+    , ui_(std::make_unique<Ui::MainWindow>())
 {
     addSongFallbacks();
-    ui->setupUi(this);
-    connect(ui->按钮1, &QPushButton::clicked, this, &MainWindow::makeThunderLink);
-    connect(ui->按钮2, &QPushButton::clicked, this, &MainWindow::readThunderLink);
-    connect(ui->按钮5, &QPushButton::clicked, this, &MainWindow::makeFlashgetLink);
-    connect(ui->按钮6, &QPushButton::clicked, this, &MainWindow::readFlashgetLink);
-    connect(ui->按钮3, &QPushButton::clicked, this, &MainWindow::copyOutput);
-    connect(ui->按钮4, &QPushButton::clicked, this, &MainWindow::pasteInput);
-    connect(ui->按钮8, &QPushButton::clicked, this, &MainWindow::openWebsite);
-    connect(ui->按钮7, &QPushButton::clicked, this, &MainWindow::showAbout);
-    connect(ui->编辑框1, &TextBox::leftButtonPressed, this, &MainWindow::clearPrompt);
+    ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("VantrelV" VANTREL_VERSION_SHORT " byKorsa"));
+    connect(ui_->按钮1, &QPushButton::clicked, this, &MainWindow::makeThunderLink);
+    connect(ui_->按钮2, &QPushButton::clicked, this, &MainWindow::readThunderLink);
+    connect(ui_->按钮5, &QPushButton::clicked, this, &MainWindow::makeFlashgetLink);
+    connect(ui_->按钮6, &QPushButton::clicked, this, &MainWindow::readFlashgetLink);
+    connect(ui_->按钮3, &QPushButton::clicked, this, &MainWindow::copyOutput);
+    connect(ui_->按钮4, &QPushButton::clicked, this, &MainWindow::pasteInput);
+    connect(ui_->按钮8, &QPushButton::clicked, this, &MainWindow::openWebsite);
+    connect(ui_->按钮7, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(ui_->编辑框1, &TextBox::leftButtonPressed, this, &MainWindow::clearPrompt);
 }
 
 MainWindow::~MainWindow() = default;
@@ -77,18 +80,18 @@ void MainWindow::readFlashgetLink()
 void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMessage)
 {
     // Taken exactly as typed: no trimming, no check of the scheme.
-    const QString input = ui->编辑框1->text();
+    const QString input = ui_->编辑框1->text();
     if (input.isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
-    ui->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
+    ui_->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
 }
 
 void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage,
                              const QString& unreadMessage)
 {
-    const QString input = ui->编辑框1->text();
+    const QString input = ui_->编辑框1->text();
     if (input.isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
@@ -101,39 +104,40 @@ void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& e
     // garbled as GBK, the reader's address stands in.
     const Charset charset = detectCharset(exact.view());
     if (!exact.empty() && charset != Charset::Utf8) {
-        ui->编辑框2->setText(gbk_.toQString(exact));
+        ui_->编辑框2->setText(gbk_.toQString(exact));
         return;
     }
     const Reading reading = readLink(link.view());
     if (reading.ok()) {
-        ui->编辑框2->setText(reading.charset == Charset::Gbk || reading.charset == Charset::Binary
+        ui_->编辑框2->setText(reading.charset == Charset::Gbk || reading.charset == Charset::Binary
                                  ? gbk_.toQString(reading.address)
                                  : QString::fromUtf8(reading.address.data(), static_cast<qsizetype>(reading.address.size())));
     } else if (!exact.empty()) {
-        ui->编辑框2->setText(QString::fromUtf8(exact.c_str(), static_cast<qsizetype>(exact.size())));
+        ui_->编辑框2->setText(QString::fromUtf8(exact.c_str(), static_cast<qsizetype>(exact.size())));
     } else {
-        ui->编辑框2->setText(QString());
+        ui_->编辑框2->setText(QString());
         tell(QMessageBox::Critical, unreadMessage);
     }
 }
 
 void MainWindow::copyOutput()
 {
-    QGuiApplication::clipboard()->setText(ui->编辑框2->text());
+    QGuiApplication::clipboard()->setText(ui_->编辑框2->text());
     tell(QMessageBox::Information, COPIED);
 }
 
 void MainWindow::pasteInput()
 {
-    ui->编辑框1->clear();
-    ui->编辑框1->insertText(QGuiApplication::clipboard()->text());
+    ui_->编辑框1->clear();
+    ui_->编辑框1->insertText(QGuiApplication::clipboard()->text());
     tell(QMessageBox::Information, PASTED);
 }
 
 void MainWindow::clearPrompt()
 {
-    if (ui->编辑框1->text() == INPUT_PROMPT)
-        ui->编辑框1->clear();
+    // Compared without joining a long content just to find it is not the prompt.
+    if (ui_->编辑框1->holds(INPUT_PROMPT))
+        ui_->编辑框1->clear();
 }
 
 void MainWindow::openWebsite()
@@ -144,8 +148,13 @@ void MainWindow::openWebsite()
 
 void MainWindow::showAbout()
 {
-    // No owner: opened with exec(), it blocks every other window until closed.
+    // Opened with exec(), it blocks every other window until closed. It has
+    // no owner among the widgets, but is transient for this window, so that
+    // the window manager keeps it above: else a raise of the main window could
+    // hide it, leaving a window that ignores every click and seems frozen.
     AboutWindow about;
+    about.winId();  // creates its native window, to be given the hint
+    about.windowHandle()->setTransientParent(windowHandle());
     about.exec();
 }
 

@@ -50,7 +50,7 @@ private:
     void convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage, const QString& unreadMessage);
     void tell(QMessageBox::Icon icon, const QString& message);
 
-    std::unique_ptr<Ui::MainWindow> ui;
+    std::unique_ptr<Ui::MainWindow> ui_;
     GbkBridge gbk_;
 };
 

@@ -1,19 +1,44 @@
-// The program's start, from a QApplication to the shown main window.
+// The program's start and end, from the command line to the shown main
+// window.
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
+#include <optional>
+
+class QApplication;
 
 namespace vantrel {
 
 class MainWindow;
 
-// Once the QApplication exists: names the application, checks that GBK can
-// be converted, then creates the main window, switches on the themed look and
-// shows it. Returns null, after telling the user why, when it cannot start.
-std::unique_ptr<MainWindow> startProgram();
+// Names the application and its version, as --version and the window give
+// them. Needs no QCoreApplication.
+void describeApplication();
 
-// Where Qt would abort for want of a display, a one-line hint to print
-// instead; empty when a window can be shown.
-const char* missingDisplayHint();
+// Whether the command line asks for --help or --version, which a
+// QCoreApplication can answer without a display.
+[[nodiscard]] bool asksForInformation(int argc, const char* const* argv);
+
+// Answers --help and --version on stdout, and refuses options and arguments
+// the program does not take (on stderr, status 2). Returns the exit status
+// when the program ends here, nothing when it goes on to show its window.
+// Qt's own options (-platform, -style, ...) must have been taken out by the
+// QApplication already.
+[[nodiscard]] std::optional<int> answerCommandLine(const QStringList& arguments);
+
+// The QApplication on the platform's display. Null, after a one-line hint on
+// stderr, when there is no display to show the window on: none is set, or the
+// one set cannot be used (no server there, a name that is none, a server that
+// refuses the connection, a platform plugin that does not exist), where Qt
+// itself would abort with several lines about plugins.
+[[nodiscard]] std::unique_ptr<QApplication> openDisplay(int& argc, char** argv);
+
+// Once the QApplication exists: checks that GBK can be converted, then
+// creates the main window, switches on the themed look and shows it. Returns
+// null, after telling the user why, when it cannot start. The program ends,
+// with status 0, when the window is closed or destroyed by another client.
+std::unique_ptr<MainWindow> startProgram();
 
 }  // namespace vantrel

@@ -1,29 +1,47 @@
-// The program's edit box: a plain-text box that stays responsive with texts
-// of many megabytes and reports a press of the left mouse button.
+// The program's edit box: a plain-text box that gives back exactly the text
+// put or typed into it, stays responsive with texts of many megabytes and
+// reports a press of the left mouse button.
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QStringView>
 
 namespace vantrel {
 
-// Qt lays out a paragraph as a whole, so a single long line (a long link)
-// would freeze the window for seconds. A line longer than kPieceLength is
-// therefore held as several blocks, each later one marked as continuing the
-// line before it. text(), copying, cutting and dragging join them back, so
-// the text itself is never changed; the pieces only show as an early wrap.
+// Qt's text document cannot hold every text as it is. It lays out a paragraph
+// as a whole, so a single long line (a long link) would freeze the window for
+// seconds; and it turns CR, CR LF, U+2029, U+FDD0 and U+FDD1 into block breaks
+// of its own, which it reads back as LF. So the box holds its text as blocks
+// and marks each block break with what it stands for: the line break as it
+// was written, one of those two characters, or nothing, where a line longer
+// than PIECE_LENGTH was cut into pieces. text(), copying, cutting and dragging
+// read the marks back, and everything that enters the box (setText,
+// insertText, typing, pasting, dropping, an input method) goes through
+// insertText, so the text itself is never changed; the pieces only show as an
+// early wrap, and the cursor crosses them as if they were not there.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
+    // In place of QPlainTextEdit's, which reads the blocks the way Qt does.
+    Q_PROPERTY(QString plainText READ text WRITE setText USER true)
 
 public:
-    static constexpr qsizetype kPieceLength = 4096;
+    static constexpr qsizetype PIECE_LENGTH = 4096;
 
     using QPlainTextEdit::QPlainTextEdit;
 
     [[nodiscard]] QString text() const;
+    // Whether text() equals `text`, without reading a long content whole.
+    [[nodiscard]] bool holds(QStringView text) const;
     // Replaces the whole content; the undo history starts anew.
     void setText(const QString& text);
     // In place of the selection, as one step that can be undone.
     void insertText(const QString& text);
+
+    // QPlainTextEdit's names for the same, which would otherwise bypass the
+    // marks (they are not virtual: through a QPlainTextEdit* they still do).
+    [[nodiscard]] QString toPlainText() const { return text(); }
+    void setPlainText(const QString& text) { setText(text); }
+    void insertPlainText(const QString& text) { insertText(text); }
 
 signals:
     void leftButtonPressed();
@@ -31,11 +49,13 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     [[nodiscard]] QString textBetween(int start, int end) const;
+    [[nodiscard]] bool isPieceBreak(int position) const;
 };
 
 }  // namespace vantrel

@@ -1,17 +1,21 @@
 #include <QApplication>
 
-#include <cstdio>
-
 #include "MainWindow.h"
 #include "Program.h"
 
 int main(int argc, char* argv[])
 {
-    if (const char* hint = vantrel::missingDisplayHint(); *hint != '\0') {
-        std::fprintf(stderr, "%s\n", hint);
-        return 1;
+    vantrel::describeApplication();
+    if (vantrel::asksForInformation(argc, argv)) {
+        // Help and the version need no display.
+        const QCoreApplication app(argc, argv);
+        return vantrel::answerCommandLine(QCoreApplication::arguments()).value_or(0);
     }
-    QApplication app(argc, argv);
+    const auto app = vantrel::openDisplay(argc, argv);
+    if (!app)
+        return 1;
+    if (const auto status = vantrel::answerCommandLine(QCoreApplication::arguments()))
+        return *status;
     const auto window = vantrel::startProgram();
     if (!window)
         return 1;

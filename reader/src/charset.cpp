@@ -296,27 +296,63 @@ bool GbkConverter::available()
     return backend_ != nullptr;
 }
 
+std::uint16_t GbkConverter::learn(char16_t c)
+{
+    // GBK is stateless: one character at a time gives what a whole text would.
+    std::string bytes;
+    detail::gbkFromUtf16(*backend_, std::u16string_view(&c, 1), bytes);
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i])); };
+    std::uint16_t entry = UNMAPPABLE;  // the backend wrote it percent-encoded
+    if (bytes.size() == 1)
+        entry = byte(0);
+    else if (bytes.size() == 2)
+        entry = static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
+    gbkOf_[c] = entry;
+    return entry;
+}
+
 void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
 {
     if (!available())
         return;
-    // A zero cannot travel in an address: it goes percent-encoded, the rest
-    // through the code page. Pure ASCII needs no converter at all.
-    while (!utf16.empty()) {
-        const std::size_t zero = std::min(utf16.find(u'\0'), utf16.size());
-        const std::u16string_view run = utf16.substr(0, zero);
-        if (std::all_of(run.begin(), run.end(), [](char16_t c) { return c < 0x80; })) {
-            const std::size_t at = gbk.size();
-            gbk.resize(at + run.size());
-            std::transform(run.begin(), run.end(), gbk.begin() + static_cast<std::ptrdiff_t>(at),
-                           [](char16_t c) { return static_cast<char>(c); });
-        } else {
-            detail::gbkFromUtf16(*backend_, run, gbk);
+    // Each character's bytes, learnt from the system's converter the first
+    // time it is met: a text of millions of characters holds a few thousand
+    // different ones. ASCII needs no converter at all; a zero cannot travel
+    // in an address and goes percent-encoded, as does anything GBK lacks.
+    char chunk[CHUNK_UNITS * detail::PERCENT_ENCODED_MAX];
+    const std::size_t n = utf16.size();
+    for (std::size_t i = 0; i < n;) {
+        char* o = chunk;
+        const std::size_t end = std::min(n, i + CHUNK_UNITS);
+        for (; i < end; ++i) {
+            const char16_t c = utf16[i];
+            if (c < 0x80 && c != 0) {
+                *o++ = static_cast<char>(c);
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                // GBK holds nothing outside the Basic Multilingual Plane; half a pair is no character.
+                char32_t character = U'\uFFFD';
+                if (c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
+                    character = 0x10000 + ((c - 0xD800u) << 10) + (utf16[++i] - 0xDC00u);
+                o += detail::percentEncode(character, o);
+                continue;
+            }
+            if (!gbkOf_)
+                gbkOf_ = std::make_unique<std::uint16_t[]>(0x10000);
+            std::uint16_t entry = c == 0 ? UNMAPPABLE : gbkOf_[c];
+            if (entry == 0)
+                entry = learn(c);
+            if (entry == UNMAPPABLE) {
+                o += detail::percentEncode(c, o);
+            } else if (entry < 0x100) {
+                *o++ = static_cast<char>(entry);
+            } else {
+                *o++ = static_cast<char>(entry >> 8);
+                *o++ = static_cast<char>(entry & 0xFF);
+            }
         }
-        if (zero == utf16.size())
-            break;
-        gbk.append("%00");
-        utf16.remove_prefix(zero + 1);
+        gbk.append(chunk, static_cast<std::size_t>(o - chunk));
     }
 }
 

@@ -440,6 +440,49 @@ bool isPlausibleAddress(std::string_view address) noexcept
     });
 }
 
+bool unescapeUtf8(std::string& address)
+{
+    if (address.find('%') == std::string::npos)
+        return false;
+    std::string out;
+    std::string bytes;  // a run of escapes, decoded
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < address.size();) {
+        std::size_t j = i;
+        bytes.clear();
+        while (j + 2 < address.size() && address[j] == '%' && hexValue(address[j + 1]) >= 0 &&
+               hexValue(address[j + 2]) >= 0) {
+            bytes += static_cast<char>(hexValue(address[j + 1]) * 16 + hexValue(address[j + 2]));
+            j += 3;
+        }
+        if (bytes.empty()) {
+            out += address[i++];
+            continue;
+        }
+        // Within the run: whole UTF-8 characters outside ASCII become
+        // themselves; every other byte keeps its escape as written.
+        for (std::size_t k = 0; k < bytes.size();) {
+            const auto lead = static_cast<unsigned char>(bytes[k]);
+            const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                       : lead >= 0xF0 && lead <= 0xF4                                   ? 4
+                                                                                                        : 0;
+            if (length > 0 && k + length <= bytes.size() && isValidUtf8(std::string_view(bytes).substr(k, length))) {
+                out.append(bytes, k, length);
+                k += length;
+                ++changed;
+            } else {
+                out.append(address, i + 3 * k, 3);
+                ++k;
+            }
+        }
+        i = j;
+    }
+    if (changed == 0)
+        return false;
+    address = std::move(out);
+    return true;
+}
+
 Reading readLink(std::string_view input, const ReadOptions& options)
 {
     Reading reading;

@@ -68,6 +68,36 @@ TEST_F(Cli, DecodeKeepsEveryLineInItsPlace)
     EXPECT_EQ(r.err, links + ":3: not a Thunder, FlashGet or qqdl link\n");
 }
 
+// Many lines go through in batches, side by side on several threads: every
+// result and every message must still come out in the order of the input.
+TEST_F(Cli, LongInputsKeepTheirOrder)
+{
+    constexpr int LINES = 60000;  // several batches of input
+    std::string addresses;
+    for (int i = 1; i <= LINES; ++i)
+        addresses += "http://srv/file-" + std::to_string(i) + ".zip\n";
+    const std::vector<std::string> links = lines(runCli({"encode", "--to", "thunder"}, addresses).out);
+    ASSERT_EQ(links.size(), static_cast<std::size_t>(LINES));
+
+    std::string input;
+    std::string expected;
+    std::string messages;
+    for (int i = 1; i <= LINES; ++i) {
+        if (i % 7 == 0) {
+            input += "broken\n";
+            expected += "\n";
+            messages += "-:" + std::to_string(i) + ": not a Thunder, FlashGet or qqdl link\n";
+        } else {
+            input += links[static_cast<std::size_t>(i - 1)] + "\n";
+            expected += "http://srv/file-" + std::to_string(i) + ".zip\n";
+        }
+    }
+    const Result r = runCli({"decode"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out == expected) << "output out of order";
+    EXPECT_TRUE(r.err == messages) << "messages out of order";
+}
+
 TEST_F(Cli, ReadsStandardInputWithoutFilesOrForADash)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"decode"}, {"decode", "-"}}) {
@@ -148,6 +178,16 @@ TEST_F(Cli, CharsetCanBeForcedOrLeftRaw)
     // The UTF-8 bytes of 中文 read as GBK: 涓, a private-use character, 枃.
     EXPECT_EQ(runCli({"--charset", "gbk", "decode"}, CHINESE_UTF8_THUNDER).out, "http://srv/涓\uE15F枃.zip\n");
     EXPECT_EQ(runCli({"decode", "--raw"}, CHINESE_GBK_THUNDER).out, "http://srv/\xD6\xD0\xCE\xC4.zip\n");
+}
+
+TEST_F(Cli, UnescapesUtf8CharactersWhenAsked)
+{
+    const std::string link = "thunder://QUFodHRwOi8vc3J2LyVFNCVCOCVBRCUyMGEuemlwWlo=";  // http://srv/%E4%B8%AD%20a.zip
+    EXPECT_EQ(runCli({"decode"}, link).out, "http://srv/%E4%B8%AD%20a.zip\n");
+    const Result r = runCli({"decode", "--unescape", "--json"}, link);
+    const auto record = nlohmann::json::parse(r.out);
+    EXPECT_EQ(record["address"], "http://srv/中%20a.zip");
+    EXPECT_EQ(record["charset"], "utf-8");
 }
 
 TEST_F(Cli, EncodedLinksDecodeBackToTheirAddresses)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "gbk_backend.h"
 
 namespace vantrel {
 namespace {
@@ -137,6 +138,30 @@ TEST(GbkConverter, RoundTripsEveryGbkCharacter)
     std::u16string back(gbk.size(), u'#');
     back.resize(static_cast<std::size_t>(converter.toUtf16(gbk, back.data()) - back.data()));
     EXPECT_TRUE(back == gbkChars);
+}
+
+// The converter remembers what the system's converter makes of each
+// character; the whole of Unicode's first plane must come out the same as the
+// system's converter gives it in one go.
+TEST(GbkConverter, GivesWhatTheSystemConverterGives)
+{
+    std::u16string text;
+    for (char32_t c = 1; c < 0x10000; ++c)
+        if (c < 0xD800 || c > 0xDFFF)
+            text += static_cast<char16_t>(c);
+    text += u"😀\xD800x\xDC00";
+    std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> system(detail::openGbkBackend());
+    ASSERT_TRUE(system);
+    std::string expected;
+    detail::gbkFromUtf16(*system, text, expected);
+
+    GbkConverter converter;
+    std::string once;
+    converter.appendGbk(text, once);
+    EXPECT_TRUE(once == expected);
+    std::string again;  // now every character is known
+    converter.appendGbk(text, again);
+    EXPECT_TRUE(again == expected);
 }
 
 TEST(GbkConverter, OpensOnFirstUse)

@@ -1,13 +1,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -49,6 +55,7 @@ QList<Message> answeringMessages(const std::function<void()>& action)
 }
 
 // Runs `check` on the modal window that `action` opens, while it is open.
+// Use it through WHILE_MODAL.
 void whileModal(const std::function<void()>& action, const std::function<void(QWidget*)>& check)
 {
     bool ran = false;
@@ -68,15 +75,34 @@ void whileModal(const std::function<void()>& action, const std::function<void(QW
     QVERIFY2(ran, "no modal window opened");
 }
 
+}  // namespace
+
+// A check that fails inside the modal window's event loop leaves only the
+// check; these stop the whole test row there, so that it fails once.
+#define WHILE_MODAL(...)                            \
+    do {                                            \
+        whileModal(__VA_ARGS__);                    \
+        if (QTest::currentTestFailed())             \
+            return;                                 \
+    } while (false)
+
+// Clicks a button and answers the one message box it must open.
+#define CLICK_AND_ANSWER(name) QCOMPARE(answeringMessages([&] { button(name)->click(); }).size(), 1)
+
+namespace {
+
 // Collects the addresses handed to the desktop's browser.
 class UrlCatcher : public QObject {
     Q_OBJECT
 
 public:
-    QList<QUrl> urls;
+    [[nodiscard]] const QList<QUrl>& urls() const { return urls_; }
 
 public slots:
-    void open(const QUrl& url) { urls.append(url); }
+    void open(const QUrl& url) { urls_.append(url); }
+
+private:
+    QList<QUrl> urls_;
 };
 
 struct Control {
@@ -87,7 +113,7 @@ struct Control {
 };
 
 // Every control of the main window, in stacking order from the bottom up.
-const Control kControls[] = {
+const Control CONTROLS[] = {
     {"标签2", "MainWindow", {351, 6, 156, 252}, ""},
     {"标签1", "MainWindow", {6, 6, 342, 252}, ""},
     {"分组框1", "MainWindow", {15, 15, 323, 114}, "输入区"},
@@ -105,6 +131,73 @@ const Control kControls[] = {
     {"按钮7", "MainWindow", {369, 228, 120, 21}, "关于本软件"},
     {"标签3", "MainWindow", {351, 6, 156, 24}, "操作区"},
 };
+
+struct Wrapped {
+    int lines;
+    QString faces;  // the faces that drew it, fallbacks included
+};
+
+// Lays `text` out as a word-wrapping label of `width` does.
+Wrapped wrap(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        if (const QString face = run.rawFont().familyName(); !faces.contains(face))
+            faces << face;
+    return {lines, faces.join(u" + "_qs)};
+}
+
+struct TextRoom {
+    QString text;
+    int width;   // at which it wraps or is centred
+    int needed;  // height of its laid-out lines
+    int height;  // height the control draws it in
+};
+
+// A control's text and the room the style gives it, measured from the text
+// layout the control itself paints (fallback faces included).
+TextRoom roomFor(const QWidget* control)
+{
+    if (auto* label = qobject_cast<const QLabel*>(control); label && !label->text().isEmpty())
+        return {label->text(), label->width(), label->heightForWidth(label->width()), label->height()};
+    if (auto* button = qobject_cast<const QPushButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect needed = button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic,
+                                                                  button->text());
+        return {button->text(), room.width(), needed.height(), room.height()};
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(control); group && !group->title().isEmpty()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect room =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect needed = group->fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::TextShowMnemonic,
+                                                                 group->title());
+        return {group->title(), room.width(), needed.height(), room.height()};
+    }
+    return {};
+}
 
 QString captionOf(const QWidget* w)
 {
@@ -140,50 +233,48 @@ private slots:
     void promptClearsOnAMousePressOnly();
     void aboutWindowIsModalAndOpensAfresh_data();
     void aboutWindowIsModalAndOpensAfresh();
+    void aboutNoticeTakesThreeLines();
+    void textsFitTheirControls();
     void websiteButtonOpensTheCommunityPage();
     void controlsKeepTheirPlaces();
     void largeTextsArriveWhole();
 
 private:
-    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromUtf8(name)); }
+    QPushButton* button(const char* name) const { return window_->findChild<QPushButton*>(QString::fromUtf8(name)); }
     // Clicks through the window system, where a modal window can block it.
     void clickAsUser(QWidget* w) const
     {
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window.get(), w->rect().center()));
-    }
-    void clickAndAnswer(const char* name)
-    {
-        QVERIFY(answeringMessages([&] { button(name)->click(); }).size() == 1);
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, w->mapTo(window_.get(), w->rect().center()));
     }
 
-    std::unique_ptr<MainWindow> window;
-    TextBox* input = nullptr;
-    TextBox* output = nullptr;
+    std::unique_ptr<MainWindow> window_;
+    TextBox* input_ = nullptr;
+    TextBox* output_ = nullptr;
 };
 
 void MainWindowTest::init()
 {
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    input = window->findChild<TextBox*>(u"编辑框1"_qs);
-    output = window->findChild<TextBox*>(u"编辑框2"_qs);
-    QVERIFY(input && output);
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    input_ = window_->findChild<TextBox*>(u"编辑框1"_qs);
+    output_ = window_->findChild<TextBox*>(u"编辑框2"_qs);
+    QVERIFY(input_ && output_);
 }
 
 void MainWindowTest::cleanup()
 {
-    window.reset();
+    window_.reset();
     QApplication::clipboard()->clear();
 }
 
 void MainWindowTest::startsWithThePromptAndAnEmptyOutput()
 {
-    QCOMPARE(input->text(), INPUT_PROMPT);
-    QCOMPARE(output->text(), QString());
-    QCOMPARE(window->windowTitle(), u"VantrelV2.0 byKorsa"_qs);
-    QVERIFY(!window->windowIcon().isNull());
-    QVERIFY(!output->isReadOnly());
+    QCOMPARE(input_->text(), INPUT_PROMPT);
+    QCOMPARE(output_->text(), QString());
+    QCOMPARE(window_->windowTitle(), u"VantrelV2.0 byKorsa"_qs);
+    QVERIFY(!window_->windowIcon().isNull());
+    QVERIFY(!output_->isReadOnly());
 }
 
 void MainWindowTest::conversions_data()
@@ -204,6 +295,12 @@ void MainWindowTest::conversions_data()
     const QString chineseLink = QString::fromLatin1(toThunderLink(chinese).c_str());
     QTest::newRow("chinese to thunder") << QByteArray("按钮1") << u"http://srv/下载/中文.txt"_qs << chineseLink;
     QTest::newRow("chinese from thunder") << QByteArray("按钮2") << chineseLink << u"http://srv/下载/中文.txt"_qs;
+
+    // Line breaks travel as written, both ways.
+    const QString withBreaks = u"http://srv/a\rb\r\nc\n"_qs;
+    const QString withBreaksLink = QString::fromLatin1(toThunderLink("http://srv/a\rb\r\nc\n").c_str());
+    QTest::newRow("line breaks to thunder") << QByteArray("按钮1") << withBreaks << withBreaksLink;
+    QTest::newRow("line breaks from thunder") << QByteArray("按钮2") << withBreaksLink << withBreaks;
 
     GbkBridge gbk;
     QTest::newRow("the prompt is converted like any text")
@@ -229,12 +326,12 @@ void MainWindowTest::conversions()
     QFETCH(QByteArray, button);
     QFETCH(QString, in);
     QFETCH(QString, out);
-    output->setText(u"previous result"_qs);
-    input->setText(in);
+    output_->setText(u"previous result"_qs);
+    input_->setText(in);
     const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
     QVERIFY2(messages.isEmpty(), "a conversion reports nothing");
-    QCOMPARE(output->text(), out);
-    QCOMPARE(input->text(), in);
+    QCOMPARE(output_->text(), out);
+    QCOMPARE(input_->text(), in);
 }
 
 void MainWindowTest::emptyInputIsRefused_data()
@@ -251,15 +348,15 @@ void MainWindowTest::emptyInputIsRefused()
 {
     QFETCH(QByteArray, button);
     QFETCH(QString, message);
-    output->setText(u"previous result"_qs);
-    input->clear();
+    output_->setText(u"previous result"_qs);
+    input_->clear();
     const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, message);
     QCOMPARE(messages[0].icon, QMessageBox::Critical);
     QCOMPARE(messages[0].title, QString());
     QCOMPARE(messages[0].buttons, 1);
-    QCOMPARE(output->text(), u"previous result"_qs);
+    QCOMPARE(output_->text(), u"previous result"_qs);
 }
 
 void MainWindowTest::unreadableLinkIsReported_data()
@@ -274,15 +371,15 @@ void MainWindowTest::unreadableLinkIsReported()
 {
     QFETCH(QByteArray, button);
     QFETCH(QString, message);
-    output->setText(u"previous result"_qs);
-    input->setText(u"not a link"_qs);
+    output_->setText(u"previous result"_qs);
+    input_->setText(u"not a link"_qs);
     const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, message);
     QCOMPARE(messages[0].icon, QMessageBox::Critical);
     QCOMPARE(messages[0].title, QString());
-    QCOMPARE(output->text(), QString());
-    QCOMPARE(input->text(), u"not a link"_qs);
+    QCOMPARE(output_->text(), QString());
+    QCOMPARE(input_->text(), u"not a link"_qs);
 }
 
 void MainWindowTest::copyPutsTheOutputOnTheClipboard_data()
@@ -290,13 +387,14 @@ void MainWindowTest::copyPutsTheOutputOnTheClipboard_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("link") << u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs;
     QTest::newRow("empty output box") << QString();
+    QTest::newRow("line breaks as written") << u"a\rb\r\nc\u2029"_qs;
 }
 
 void MainWindowTest::copyPutsTheOutputOnTheClipboard()
 {
     QFETCH(QString, text);
     QApplication::clipboard()->setText(u"older"_qs);
-    output->setText(text);
+    output_->setText(text);
     const auto messages = answeringMessages([&] { button("按钮3")->click(); });
     QCOMPARE(QApplication::clipboard()->text(), text);
     QCOMPARE(messages.size(), 1);
@@ -315,6 +413,7 @@ void MainWindowTest::pasteReplacesTheInput_data()
                                      << u"thunder://QUFhYmNaWg=="_qs;
     QTest::newRow("over typed text") << u"typed"_qs << u"中文 text"_qs << u"中文 text"_qs;
     QTest::newRow("no text on the clipboard") << u"typed"_qs << QString() << QString();
+    QTest::newRow("line breaks as written") << u"typed"_qs << u"a\r\nb\rc"_qs << u"a\r\nb\rc"_qs;
 }
 
 void MainWindowTest::pasteReplacesTheInput()
@@ -329,14 +428,14 @@ void MainWindowTest::pasteReplacesTheInput()
     } else {
         QApplication::clipboard()->setText(clipboard);
     }
-    input->setText(typed);
-    input->selectAll();  // only part of it selected below: the paste still takes everything
-    QTextCursor cursor = input->textCursor();
+    input_->setText(typed);
+    input_->selectAll();  // only part of it selected below: the paste still takes everything
+    QTextCursor cursor = input_->textCursor();
     cursor.setPosition(1);
-    input->setTextCursor(cursor);
+    input_->setTextCursor(cursor);
 
     const auto messages = answeringMessages([&] { button("按钮4")->click(); });
-    QCOMPARE(input->text(), expected);
+    QCOMPARE(input_->text(), expected);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, u"已从剪贴板粘贴内容到输入区!"_qs);
     QCOMPARE(messages[0].icon, QMessageBox::Information);
@@ -346,26 +445,26 @@ void MainWindowTest::promptClearsOnAMousePressOnly()
 {
     // Focus from the keyboard leaves the prompt alone.
     button("按钮7")->setFocus();
-    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);  // back through the tab chain
-    input->setFocus(Qt::TabFocusReason);
-    QCOMPARE(input->text(), INPUT_PROMPT);
+    QTest::keyClick(window_.get(), Qt::Key_Tab, Qt::ShiftModifier);  // back through the tab chain
+    input_->setFocus(Qt::TabFocusReason);
+    QCOMPARE(input_->text(), INPUT_PROMPT);
 
     // So does the right button.
-    QTest::mousePress(input->viewport(), Qt::RightButton);
-    QTest::mouseRelease(input->viewport(), Qt::RightButton);
-    QCOMPARE(input->text(), INPUT_PROMPT);
+    QTest::mousePress(input_->viewport(), Qt::RightButton);
+    QTest::mouseRelease(input_->viewport(), Qt::RightButton);
+    QCOMPARE(input_->text(), INPUT_PROMPT);
 
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QCOMPARE(input->text(), QString());
+    QTest::mouseClick(input_->viewport(), Qt::LeftButton);
+    QCOMPARE(input_->text(), QString());
 
     // A prompt that was edited, even by one character, stays.
     const QString edited = INPUT_PROMPT.toString() + u' ';
-    input->setText(edited);
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QCOMPARE(input->text(), edited);
-    input->setText(u"typed"_qs);
-    QTest::mouseClick(input->viewport(), Qt::LeftButton);
-    QCOMPARE(input->text(), u"typed"_qs);
+    input_->setText(edited);
+    QTest::mouseClick(input_->viewport(), Qt::LeftButton);
+    QCOMPARE(input_->text(), edited);
+    input_->setText(u"typed"_qs);
+    QTest::mouseClick(input_->viewport(), Qt::LeftButton);
+    QCOMPARE(input_->text(), u"typed"_qs);
 }
 
 void MainWindowTest::aboutWindowIsModalAndOpensAfresh_data()
@@ -379,14 +478,16 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh_data()
 void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
 {
     QFETCH(int, way);
-    input->setText(u"http://srv/f.zip"_qs);
-    output->setText(u"kept"_qs);
+    input_->setText(u"http://srv/f.zip"_qs);
+    output_->setText(u"kept"_qs);
 
     for (int opening = 0; opening < 2; ++opening) {
-        whileModal([&] { button("按钮7")->click(); }, [&](QWidget* modal) {
+        WHILE_MODAL([&] { button("按钮7")->click(); }, [&](QWidget* modal) {
             auto* about = qobject_cast<AboutWindow*>(modal);
             QVERIFY(about);
             QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+            // Kept above the main window by the window manager, also after a raise of that one.
+            QCOMPARE(about->windowHandle()->transientParent(), window_->windowHandle());
             QCOMPARE(about->windowTitle(), u"关于本软件"_qs);
             QCOMPARE(about->size(), QSize(314, 147));
             auto* version = about->findChild<QLabel*>(u"标签2"_qs);
@@ -394,17 +495,10 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
             version->setText(u"changed while open"_qs);
             QCOMPARE(about->findChild<QLabel*>(u"标签1"_qs)->text(), u"软件名:Vantrel"_qs);
             QCOMPARE(about->findChild<QLabel*>(u"图片框1"_qs)->pixmap().size(), QSize(32, 32));
-            // The usage notice fills its label in three lines.
-            auto* notice = about->findChild<QLabel*>(u"标签4"_qs);
-            const QFontMetrics metrics(notice->font());
-            const QRect wrapped = metrics.boundingRect(QRect(0, 0, notice->width(), 1000), Qt::TextWordWrap,
-                                                       notice->text());
-            QCOMPARE(wrapped.height() / metrics.lineSpacing(), 3);
-            QVERIFY(wrapped.height() <= notice->height());
 
             // The main window takes no input meanwhile.
             clickAsUser(button("按钮1"));
-            QCOMPARE(output->text(), u"kept"_qs);
+            QCOMPARE(output_->text(), u"kept"_qs);
 
             if (way == 0)
                 about->findChild<QPushButton*>(u"按钮1"_qs)->click();
@@ -414,60 +508,107 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
                 QTest::keyClick(about, Qt::Key_Escape);
         });
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(window->findChildren<AboutWindow*>().isEmpty());
+        QVERIFY(window_->findChildren<AboutWindow*>().isEmpty());
     }
-    QCOMPARE(input->text(), u"http://srv/f.zip"_qs);
-    QCOMPARE(output->text(), u"kept"_qs);
+    QCOMPARE(input_->text(), u"http://srv/f.zip"_qs);
+    QCOMPARE(output_->text(), u"kept"_qs);
 
     // With the About window gone, the main window takes clicks again.
     clickAsUser(button("按钮1"));
-    QCOMPARE(output->text(), u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs);
+    QCOMPARE(output_->text(), u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs);
+}
+
+void MainWindowTest::aboutNoticeTakesThreeLines()
+{
+    // The faces the About window was laid out with: the notice wraps in three
+    // lines and fills its label as drawn, without growing it.
+    const AboutWindow about;
+    const auto* notice = about.findChild<QLabel*>(u"标签4"_qs);
+    const Wrapped wrapped = wrap(notice->text(), notice->font(), notice->width());
+    const int needed = notice->heightForWidth(notice->width());
+    QVERIFY2(wrapped.lines == 3 && needed <= 45 && notice->height() == 45,
+             qPrintable(u"notice in %1: %2 lines, needs %3 px, label has %4 px"_qs.arg(wrapped.faces)
+                            .arg(wrapped.lines)
+                            .arg(needed)
+                            .arg(notice->height())));
+}
+
+void MainWindowTest::textsFitTheirControls()
+{
+    // Run also on the machine's own fonts: whatever the faces, no text is cut.
+    const AboutWindow about;
+    for (const QWidget* w : {static_cast<const QWidget*>(window_.get()), static_cast<const QWidget*>(&about)}) {
+        for (const QWidget* control : w->findChildren<QWidget*>()) {
+            const TextRoom room = roomFor(control);
+            if (room.text.isEmpty())
+                continue;
+            const Wrapped wrapped = wrap(room.text, control->font(), room.width);
+            QVERIFY2(room.needed <= room.height,
+                     qPrintable(u"%1 of %2 in %3: needs %4 px, has %5 px"_qs.arg(control->objectName(),
+                                                                              w->objectName(), wrapped.faces)
+                                    .arg(room.needed)
+                                    .arg(room.height)));
+        }
+    }
+
+    // Where labels grew for a face, they still lie apart, on their panel.
+    const QRect panel = about.findChild<QLabel*>(u"标签5"_qs)->geometry();
+    QVERIFY(about.rect().contains(panel));
+    QList<QRect> placed;
+    for (const QWidget* control : about.findChildren<QWidget*>()) {
+        if (control->objectName() == u"标签5"_qs)
+            continue;
+        QVERIFY2(panel.contains(control->geometry()), qPrintable(control->objectName()));
+        for (const QRect& other : placed)
+            QVERIFY2(!other.intersects(control->geometry()), qPrintable(control->objectName()));
+        placed << control->geometry();
+    }
 }
 
 void MainWindowTest::websiteButtonOpensTheCommunityPage()
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
-    input->setText(u"thunder://not/in/the/address"_qs);
+    input_->setText(u"thunder://not/in/the/address"_qs);
     button("按钮8")->click();
     button("按钮8")->click();
     QDesktopServices::unsetUrlHandler(u"https"_qs);
 
     const QUrl page(u"https://mellowby.example/?u=2006"_qs);
-    QCOMPARE(catcher.urls, QList<QUrl>({page, page}));
-    QCOMPARE(input->text(), u"thunder://not/in/the/address"_qs);
+    QCOMPARE(catcher.urls(), QList<QUrl>({page, page}));
+    QCOMPARE(input_->text(), u"thunder://not/in/the/address"_qs);
 }
 
 void MainWindowTest::controlsKeepTheirPlaces()
 {
     // A user's session: every command once.
-    input->setText(u"http://srv/f.zip"_qs);
+    input_->setText(u"http://srv/f.zip"_qs);
     button("按钮1")->click();
     button("按钮5")->click();
-    input->setText(output->text());
+    input_->setText(output_->text());
     button("按钮6")->click();
-    clickAndAnswer("按钮3");
-    clickAndAnswer("按钮4");
-    input->clear();
-    clickAndAnswer("按钮2");
+    CLICK_AND_ANSWER("按钮3");
+    CLICK_AND_ANSWER("按钮4");
+    input_->clear();
+    CLICK_AND_ANSWER("按钮2");
     UrlCatcher catcher;  // no browser starts
     QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
     button("按钮8")->click();
     QDesktopServices::unsetUrlHandler(u"https"_qs);
-    whileModal([&] { button("按钮7")->click(); }, [](QWidget* about) { about->close(); });
+    WHILE_MODAL([&] { button("按钮7")->click(); }, [](QWidget* about) { about->close(); });
 
-    QCOMPARE(window->size(), QSize(513, 264));
-    QCOMPARE(window->minimumSize(), window->maximumSize());
-    QCOMPARE(input->mapTo(window.get(), QPoint(0, 0)), QPoint(24, 34));
-    QCOMPARE(output->mapTo(window.get(), QPoint(0, 0)), QPoint(24, 150));
+    QCOMPARE(window_->size(), QSize(513, 264));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QCOMPARE(input_->mapTo(window_.get(), QPoint(0, 0)), QPoint(24, 34));
+    QCOMPARE(output_->mapTo(window_.get(), QPoint(0, 0)), QPoint(24, 150));
 
     QStringList stacking;
-    for (QObject* child : window->children())
+    for (QObject* child : window_->children())
         if (child->isWidgetType())
             stacking << child->objectName();
     QStringList expectedStacking;
-    for (const Control& c : kControls) {
-        auto* w = window->findChild<QWidget*>(QString::fromUtf8(c.name));
+    for (const Control& c : CONTROLS) {
+        auto* w = window_->findChild<QWidget*>(QString::fromUtf8(c.name));
         QVERIFY2(w, c.name);
         QCOMPARE(w->parentWidget()->objectName(), QString::fromUtf8(c.parent));
         QCOMPARE(w->geometry(), c.geometry);
@@ -481,7 +622,7 @@ void MainWindowTest::controlsKeepTheirPlaces()
 
     // The two controls that ask for SimSun get it or a Song/Ming face like it.
     for (const char* name : {"标签3", "按钮3"}) {
-        const QFont font = window->findChild<QWidget*>(QString::fromUtf8(name))->font();
+        const QFont font = window_->findChild<QWidget*>(QString::fromUtf8(name))->font();
         QCOMPARE(font.family(), u"宋体"_qs);
         QCOMPARE(font.pointSize(), 9);
         QCOMPARE(font.weight(), QFont::Normal);
@@ -497,15 +638,15 @@ void MainWindowTest::largeTextsArriveWhole()
     while (address.size() < 3'000'000)
         address += u"中文-file-"_qs;
     QApplication::clipboard()->setText(address);
-    clickAndAnswer("按钮4");
-    QCOMPARE(input->text(), address);
+    CLICK_AND_ANSWER("按钮4");
+    QCOMPARE(input_->text(), address);
 
     button("按钮1")->click();
-    const QString link = output->text();
+    const QString link = output_->text();
     QVERIFY(link.startsWith(u"thunder://"_qs));
-    input->setText(link);
+    input_->setText(link);
     button("按钮2")->click();
-    QCOMPARE(output->text(), address);
+    QCOMPARE(output_->text(), address);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -81,8 +81,14 @@ public:
     void appendUtf8(std::string_view gbk, std::string& utf8);
 
 private:
+    static constexpr std::uint16_t UNMAPPABLE = 0xFFFF;
+    std::uint16_t learn(char16_t c);
+
     std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> backend_;
     bool opened_ = false;
+    // The GBK bytes of each BMP character met so far: 0 not yet known; below
+    // 0x100 one byte; UNMAPPABLE none; otherwise lead byte << 8 | trail byte.
+    std::unique_ptr<std::uint16_t[]> gbkOf_;
 };
 
 }  // namespace vantrel

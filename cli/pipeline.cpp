@@ -1,0 +1,248 @@
+#include "pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "io.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+constexpr std::size_t BATCH_SIZE = std::size_t{256} << 10;
+constexpr std::size_t READ_SIZE = std::size_t{64} << 10;
+constexpr std::size_t IN_FLIGHT = 6;
+
+void convertBatch(Batch& batch, LineConverter& converter)
+{
+    if (batch.tooLong) {
+        converter.skipped(batch.firstLine, batch);
+        return;
+    }
+    std::string_view rest = batch.input;
+    for (std::uint64_t number = batch.firstLine; !rest.empty(); ++number) {
+        const std::size_t lf = rest.find('\n');
+        std::string_view line = rest.substr(0, lf);
+        rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.size() > MAX_LINE)
+            converter.skipped(number, batch);
+        else
+            converter.convert(line, number, batch);
+    }
+}
+
+// Batches converted by worker threads, one converter each, and given back
+// in the order they were handed in.
+class Workers {
+public:
+    explicit Workers(const std::function<std::unique_ptr<LineConverter>()>& makeConverter)
+    {
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_WORKERS);
+        for (unsigned i = 0; i < count; ++i) {
+            converters_.push_back(makeConverter());
+            try {
+                threads_.emplace_back([this, converter = converters_.back().get()] { work(*converter); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads, or none: see hand()
+            }
+        }
+    }
+
+    ~Workers()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    void hand(Batch* batch)
+    {
+        handed_.push_back(batch);
+        if (threads_.empty()) {  // no thread to be had: converted here and now
+            convertBatch(*batch, *converters_.front());
+            finished_.push_back(batch);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            todo_.push_back(batch);
+        }
+        changed_.notify_all();
+    }
+
+    [[nodiscard]] std::size_t busy() const { return handed_.size(); }
+
+    [[nodiscard]] bool oldestDone()
+    {
+        const std::lock_guard lock(mutex_);
+        return !handed_.empty() && isFinished(handed_.front());
+    }
+
+    // The oldest batch handed in, once converted.
+    Batch* takeOldest()
+    {
+        Batch* oldest = handed_.front();
+        handed_.pop_front();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return isFinished(oldest); });
+        finished_.erase(std::find(finished_.begin(), finished_.end(), oldest));
+        return oldest;
+    }
+
+private:
+    static constexpr unsigned MAX_WORKERS = 4;
+
+    bool isFinished(const Batch* batch) const
+    {
+        return std::find(finished_.begin(), finished_.end(), batch) != finished_.end();
+    }
+
+    void work(LineConverter& converter)
+    {
+        for (;;) {
+            Batch* batch = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || !todo_.empty(); });
+                if (todo_.empty())
+                    return;
+                batch = todo_.front();
+                todo_.pop_front();
+            }
+            convertBatch(*batch, converter);
+            {
+                const std::lock_guard lock(mutex_);
+                finished_.push_back(batch);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<std::unique_ptr<LineConverter>> converters_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch*> todo_;
+    std::vector<Batch*> finished_;
+    std::deque<Batch*> handed_;  // this thread's own record, in input order
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Appends up to READ_SIZE bytes of input; says whether the input had that
+// many at hand (false: it has ended, or a pipe or terminal has no more yet).
+bool readMore(Input& input, std::string& into, bool& ended)
+{
+    const std::size_t at = into.size();
+    into.resize(at + READ_SIZE);
+    const std::size_t n = input.read(into.data() + at, READ_SIZE);
+    into.resize(at + n);
+    ended = n == 0;
+    return n == READ_SIZE;
+}
+
+}  // namespace
+
+bool convertLines(Input& input, Output& output, Reporter& reporter,
+                  const std::function<std::unique_ptr<LineConverter>()>& makeConverter)
+{
+    Workers workers(makeConverter);
+    std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<Batch*> idle;
+    for (std::size_t i = 0; i < IN_FLIGHT; ++i) {
+        batches.push_back(std::make_unique<Batch>());
+        idle.push_back(batches.back().get());
+    }
+    bool failed = false;
+    const auto writeOldest = [&] {
+        Batch* done = workers.takeOldest();
+        for (const auto& [line, why] : done->failures)
+            reporter.atLine(input.name(), line, why);
+        failed = failed || !done->failures.empty();
+        output.write(done->output);
+        idle.push_back(done);
+    };
+
+    std::string carry;  // the start of a line whose end is not in yet
+    std::uint64_t nextLine = 1;
+    std::uint64_t bytes = 0;
+    bool ended = false;
+    bool plenty = true;  // the last read filled its buffer
+    while (!ended || !carry.empty()) {
+        if (idle.empty())
+            writeOldest();
+        Batch& batch = *idle.back();
+        idle.pop_back();
+        batch.input.swap(carry);
+        carry.clear();
+        batch.output.clear();
+        batch.failures.clear();
+        batch.tooLong = false;
+        batch.firstLine = nextLine;
+
+        // Whole lines: a batch's worth, or what the input has at hand.
+        std::size_t searched = 0;
+        for (;;) {
+            const bool found = std::memchr(batch.input.data() + searched, '\n', batch.input.size() - searched) != nullptr;
+            searched = batch.input.size();
+            if (found && (batch.input.size() >= BATCH_SIZE || !plenty)) {
+                const std::size_t end = batch.input.rfind('\n') + 1;
+                carry.assign(batch.input, end);
+                batch.input.resize(end);
+                break;
+            }
+            if (ended)
+                break;  // the last line, without its "\n"
+            if (!found && batch.input.size() > MAX_LINE) {
+                // Too long to hold: skip to the end of the line, keeping nothing.
+                batch.tooLong = true;
+                for (;;) {
+                    batch.input.clear();
+                    readMore(input, batch.input, ended);
+                    bytes += batch.input.size();
+                    if (const std::size_t lf = batch.input.find('\n'); lf != std::string::npos) {
+                        carry.assign(batch.input, lf + 1);
+                        break;
+                    }
+                    if (ended)
+                        break;
+                }
+                batch.input.clear();
+                break;
+            }
+            // What is done goes out before waiting for input. When the input
+            // comes a little at a time (a terminal, a pipe), all of it: a
+            // line typed in is answered before the next is read.
+            while (workers.busy() > 0 && (!plenty || workers.oldestDone()))
+                writeOldest();
+            output.flush();
+            const std::size_t before = batch.input.size();
+            plenty = readMore(input, batch.input, ended);
+            bytes += batch.input.size() - before;
+            reporter.progress(input.name(), bytes);
+        }
+        if (!batch.tooLong && batch.input.empty()) {
+            idle.push_back(&batch);
+            continue;
+        }
+        nextLine += batch.tooLong ? 1
+                                  : static_cast<std::uint64_t>(std::count(batch.input.begin(), batch.input.end(), '\n'));
+        workers.hand(&batch);
+    }
+    while (workers.busy() > 0)
+        writeOldest();
+    return failed;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,49 @@
+// Line-by-line conversion in threads: this one reads and writes, workers
+// convert, and the results leave in the order of the input. A few batches
+// of lines are in flight at a time, so memory stays bounded whatever the
+// size of the input; a batch leaves as soon as its lines are in, so that a
+// line typed or piped in is answered at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrel::cli {
+
+class Input;
+class Output;
+class Reporter;
+
+// A line longer than this is skipped whole and reported.
+inline constexpr std::size_t MAX_LINE = std::size_t{4} << 20;
+
+struct Batch {
+    std::string input;  // whole lines; only the input's last line may lack its "\n"
+    std::uint64_t firstLine = 1;
+    bool tooLong = false;  // instead of lines: line firstLine was longer than MAX_LINE
+    std::string output;
+    std::vector<std::pair<std::uint64_t, std::string>> failures;  // line number, reason
+};
+
+// What a command does with each line; runs on the worker thread.
+class LineConverter {
+public:
+    virtual ~LineConverter() = default;
+    // Appends the line's result, with its "\n", to batch.output, and notes a
+    // failure in batch.failures. `line` comes without "\n" or "\r\n".
+    virtual void convert(std::string_view line, std::uint64_t number, Batch& batch) = 0;
+    // Line `number` was too long to hold and was skipped.
+    virtual void skipped(std::uint64_t number, Batch& batch) = 0;
+};
+
+// Converts every line of `input` with converters made by `makeConverter`,
+// one for each worker thread; says whether some line failed.
+bool convertLines(Input& input, Output& output, Reporter& reporter,
+                  const std::function<std::unique_ptr<LineConverter>()>& makeConverter);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,317 @@
+// The program as users start it: its command line, the display it needs and
+// how it ends. Runs the real executable; the window tests run it on a virtual
+// X server and act on its window as another X client.
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+#include "vantrel/version.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NO_DISPLAY_HINT = u"vantrel: no display to show the window on; start it inside a desktop session, "
+                                "or under a virtual one: xvfb-run -a vantrel\n"_s;
+
+struct Run {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// Starts the program with `arguments` and nothing of the test's display in
+// its environment but `environment` ("NAME=value").
+class Program : public QProcess {
+public:
+    Program(const QStringList& arguments, const QStringList& environment)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"XAUTHORITY"_s})
+            env.remove(name);
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime_.path());  // else Qt warns on stderr
+        for (const QString& setting : environment)
+            env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        setProcessEnvironment(env);
+        start(QStringLiteral(VANTREL_PROGRAM), arguments);
+    }
+
+    // Waits for the end; a program that does not end fails the test.
+    Run finish()
+    {
+        const bool ended = waitForFinished(30'000) && exitStatus() == QProcess::NormalExit;
+        if (!ended)
+            kill();
+        return {ended ? exitCode() : -1, QString::fromLocal8Bit(readAllStandardOutput()),
+                QString::fromLocal8Bit(readAllStandardError())};
+    }
+
+private:
+    QTemporaryDir runtime_;
+};
+
+// A display number that no X server uses.
+QString unusedDisplay()
+{
+    int n = 7391;
+    while (QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)) || QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)))
+        ++n;
+    return u":%1"_s.arg(n);
+}
+
+// A virtual X server on a display of its own choosing.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const QStringList& options = {})
+    {
+        server_.start(u"Xvfb"_s, QStringList{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s,
+                                             u"0"_s, u"800x600x24"_s} +
+                                     options);
+        if (server_.waitForReadyRead(20'000))
+            name_ = u":"_s + QString::fromLatin1(server_.readLine()).trimmed();
+    }
+    ~VirtualDisplay()
+    {
+        server_.terminate();
+        server_.waitForFinished();
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    [[nodiscard]] const QString& name() const { return name_; }  // empty when it did not start
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+// Another client of that server.
+class XClient {
+public:
+    explicit XClient(const QString& display)
+        : connection_(xcb_connect(display.toLatin1().constData(), nullptr))
+    {
+    }
+    ~XClient() { xcb_disconnect(connection_); }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    [[nodiscard]] bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The mapped top-level windows of the program (WM_CLASS "Vantrel").
+    QList<xcb_window_t> programWindows()
+    {
+        QList<xcb_window_t> found;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
+        if (tree == nullptr)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const auto windowClass = property(children[i], XCB_ATOM_WM_CLASS);
+            const auto attributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)>(
+                xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]),
+                                                nullptr),
+                &free);
+            if (windowClass.split('\0').contains("Vantrel") && attributes &&
+                attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                found << children[i];
+        }
+        free(tree);
+        return found;
+    }
+
+    void destroy(xcb_window_t window)
+    {
+        xcb_destroy_window(connection_, window);
+        xcb_flush(connection_);
+    }
+
+    // What a window manager sends when the user clicks the close box.
+    void askToClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    // A left click at `x`, `y` in the window.
+    void click(xcb_window_t window, int x, int y)
+    {
+        for (const std::uint8_t type : {std::uint8_t{XCB_BUTTON_PRESS}, std::uint8_t{XCB_BUTTON_RELEASE}}) {
+            xcb_button_press_event_t event{};
+            event.response_type = type;
+            event.detail = 1;
+            event.root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+            event.event = window;
+            event.event_x = static_cast<std::int16_t>(x);
+            event.event_y = static_cast<std::int16_t>(y);
+            event.same_screen = 1;
+            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+            const auto mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
+            xcb_send_event(connection_, 0, window, mask, reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(connection_);
+    }
+
+private:
+    QByteArray property(xcb_window_t window, xcb_atom_t name)
+    {
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, name, XCB_ATOM_ANY, 0, 1024), nullptr);
+        if (reply == nullptr)
+            return {};
+        const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection_;
+};
+
+}  // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void serverThatWantsACookie();
+    void endsWithItsWindow_data();
+    void endsWithItsWindow();
+};
+
+void ProgramTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");  // a pattern
+    QTest::addColumn<QString>("err");  // a pattern
+
+    const QString version = QRegularExpression::escape(u"Vantrel " VANTREL_VERSION "\n"_s);
+    const QString hint = u"^"_s + QRegularExpression::escape(NO_DISPLAY_HINT) + u"$"_s;
+    // Help and version need no display.
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QStringList() << 0 << u"^"_s + version + u"$"_s
+                               << u"^$"_s;
+    QTest::newRow("-v") << QStringList{u"-v"_s} << QStringList() << 0 << u"^"_s + version + u"$"_s << u"^$"_s;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << QStringList() << 0
+                            << u"^Usage: .*vantrel \\[options\\]\\n(.|\\n)*--version"_s << u"^$"_s;
+    // No display, or one that cannot be used: one line of advice, status 1.
+    QTest::newRow("no display") << QStringList() << QStringList() << 1 << u"^$"_s << hint;
+    QTest::newRow("DISPLAY with no server") << QStringList() << QStringList{u"DISPLAY="_s + unusedDisplay()} << 1
+                                            << u"^$"_s << hint;
+    QTest::newRow("DISPLAY naming nothing") << QStringList() << QStringList{u"DISPLAY=nonsense"_s} << 1 << u"^$"_s
+                                            << hint;
+    QTest::newRow("WAYLAND_DISPLAY with no compositor")
+        << QStringList() << QStringList{u"WAYLAND_DISPLAY=vantrel-test-none"_s} << 1 << u"^$"_s << hint;
+    QTest::newRow("a platform that does not exist") << QStringList() << QStringList{u"QT_QPA_PLATFORM=bogus"_s} << 1
+                                                    << u"^$"_s << hint;
+    // Misuse: status 2.
+    QTest::newRow("an unknown option") << QStringList{u"--bogus"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s}
+                                       << 2 << u"^$"_s << u"^vantrel: Unknown option 'bogus'\\.\\n"_s;
+    QTest::newRow("an argument") << QStringList{u"http://srv/f.zip"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s}
+                                 << 2 << u"^$"_s << u"^vantrel: takes no arguments: http://srv/f.zip\\n"_s;
+    // Qt's own options are Qt's: -platform is taken, and gives the display.
+    QTest::newRow("Qt's options are not the program's")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"--bogus"_s} << QStringList() << 2 << u"^$"_s
+        << u"^vantrel: Unknown option 'bogus'\\.\\n"_s;
+}
+
+void ProgramTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    Program program(arguments, environment);
+    const Run run = program.finish();
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(QRegularExpression(out).match(run.out).hasMatch(), qPrintable(u"stdout: "_s + run.out));
+    QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(u"stderr: "_s + run.err));
+}
+
+void ProgramTest::serverThatWantsACookie()
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() || QStandardPaths::findExecutable(u"xauth"_s).isEmpty())
+        QSKIP("needs Xvfb and xauth (scripts/install-deps.sh)");
+    const QTemporaryDir dir;
+    const QString cookies = dir.filePath(u"cookies"_s);
+    const QString cookie = QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0');
+    QFile(cookies).open(QIODevice::WriteOnly);  // xauth complains of a file that does not exist yet
+    QCOMPARE(QProcess::execute(u"xauth"_s, {u"-q"_s, u"-f"_s, cookies, u"add"_s, u":0"_s, u"."_s, cookie + cookie}),
+             0);
+    const VirtualDisplay display({u"-auth"_s, cookies});
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+
+    // The user's session has no cookie for it.
+    Program program({}, {u"DISPLAY="_s + display.name(), u"XAUTHORITY="_s + dir.filePath(u"none"_s)});
+    const Run run = program.finish();
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, NO_DISPLAY_HINT);
+}
+
+void ProgramTest::endsWithItsWindow_data()
+{
+    QTest::addColumn<bool>("destroyed");  // by another client, else closed by its close box
+    QTest::addColumn<bool>("aboutOpen");
+    QTest::newRow("close box") << false << false;
+    QTest::newRow("destroyed by another client") << true << false;
+    QTest::newRow("destroyed while the About window is open") << true << true;
+}
+
+void ProgramTest::endsWithItsWindow()
+{
+    QFETCH(bool, destroyed);
+    QFETCH(bool, aboutOpen);
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        QSKIP("needs Xvfb (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+
+    Program program({}, {u"DISPLAY="_s + display.name()});
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 30'000);
+    const xcb_window_t window = client.programWindows().front();
+    if (aboutOpen) {
+        client.click(window, 369 + 60, 228 + 10);  // 关于本软件
+        QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 2, 10'000);
+    }
+    if (destroyed)
+        client.destroy(window);
+    else
+        client.askToClose(window);
+
+    const Run run = program.finish();
+    QCOMPARE(run.exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "tst_program.moc"
