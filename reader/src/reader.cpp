@@ -195,13 +195,11 @@ public:
                                                                                         : ReadError::NoAddress);
             else
                 repair(input);
-            if (!r_.ok())
-                return;
         }
-        if (!nested && !options_.strict)
+        if (r_.ok() && !nested && !options_.strict)
             readThrough();
-        if (r_.ok())
-            r_.charset = options_.charset.value_or(ascii_ ? Charset::Ascii : detectCharset(r_.address));
+        // Also on an error: whatever was decoded is then shown for what it is.
+        r_.charset = options_.charset.value_or(r_.ok() && ascii_ ? Charset::Ascii : detectCharset(r_.address));
     }
 
 private:

@@ -106,6 +106,7 @@ struct Reading {
     // The address's bytes as the link holds them. On an error, whatever was
     // decoded before the reader gave up (often nothing).
     std::string address;
+    // Of the address's bytes, also on an error.
     Charset charset = Charset::Ascii;
     Repairs repairs;
     ReadError error = ReadError::None;
