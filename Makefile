@@ -4,8 +4,9 @@
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the three benchmark programs
+#   make package optimised build, then the Debian packages in build/package
 .POSIX:
-.PHONY: all run test asan fuzz bench clean
+.PHONY: all run test asan fuzz bench package clean
 
 FUZZ_SECONDS = 60
 
@@ -37,6 +38,9 @@ bench:
 	build/release/bench/vantrel_bench_codec
 	build/release/bench/vantrel_bench_startup
 	build/release/bench/vantrel_bench_large_input
+
+package:
+	cmake --workflow --preset package
 
 clean:
 	rm -rf build
