@@ -4,9 +4,10 @@
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the three benchmark programs
+#   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
 .POSIX:
-.PHONY: all run test asan fuzz bench windows clean
+.PHONY: all run test asan fuzz bench package windows clean
 
 FUZZ_SECONDS = 60
 
@@ -38,6 +39,9 @@ bench:
 	build/release/bench/vantrel_bench_codec
 	build/release/bench/vantrel_bench_startup
 	build/release/bench/vantrel_bench_large_input
+
+package:
+	cmake --workflow --preset package
 
 windows:
 	cmake --workflow --preset windows-cross

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run, test, benchmark and fuzz Vantrel.
+# Installs the Debian 12 packages needed to build, run, test, benchmark, fuzz and package Vantrel.
 # Safe to run again: packages already present are left alone and apt is not called at all.
 set -euo pipefail
 
@@ -22,6 +22,8 @@ packages=(
   fonts-arphic-uming fonts-wqy-microhei
   # a display for machines without one, a window manager and the screenshot tools
   xvfb xauth x11-utils openbox imagemagick
+  # manual pages, the icon script, the Debian packages and their checks
+  scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl
 )
 
 missing=()

@@ -168,7 +168,7 @@ void describeApplication()
 {
     QCoreApplication::setApplicationName(u"Vantrel"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    QGuiApplication::setDesktopFileName(u"vantrel"_s);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_APP_ID));
 }
 
 bool asksForInformation(int argc, const char* const* argv)
