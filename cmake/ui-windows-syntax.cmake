@@ -44,11 +44,12 @@ foreach(header IN LISTS headers)
 endforeach()
 
 set(qt ${VANTREL_HOST_QT_INCLUDE_DIR})
-# As Qt's CMake package compiles a Widgets program for Windows with MinGW.
+# As Qt's CMake package compiles a Widgets program for Windows with MinGW, and
+# with the definitions ui/CMakeLists.txt gives vantrel_ui (keep them in step).
 set(flags -std=c++20 -fsyntax-only
     -DUNICODE -D_UNICODE -DWIN32 -DWIN64 -DMINGW_HAS_SECURE_API=1
     -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
-    -DVANTREL_VERSION=\"${PROJECT_VERSION}\"
+    -DVANTREL_APP_ID=\"${VANTREL_APP_ID}\"
     -isystem ${qt} -isystem ${qt}/QtCore -isystem ${qt}/QtGui -isystem ${qt}/QtWidgets
     -I${ui_dir} -I${out}
     -I${PROJECT_SOURCE_DIR}/codec/include -I${PROJECT_SOURCE_DIR}/reader/include
