@@ -5,8 +5,9 @@
 #   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the three benchmark programs
 #   make package optimised build, then the Debian packages in build/package
+#   make windows cross-build the Windows programs and run their tests under wine
 .POSIX:
-.PHONY: all run test asan fuzz bench package clean
+.PHONY: all run test asan fuzz bench package windows clean
 
 FUZZ_SECONDS = 60
 
@@ -41,6 +42,9 @@ bench:
 
 package:
 	cmake --workflow --preset package
+
+windows:
+	cmake --workflow --preset windows-cross
 
 clean:
 	rm -rf build

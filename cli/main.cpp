@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "io.h"
 #include "platform.h"
+#include "streams.h"
 #include "vantrel/version.h"
 
 using namespace vantrel;
@@ -43,7 +43,7 @@ void addCommonOptions(CLI::App& command, Options& options)
 
 int main(int argc, char** argv)
 {
-    useBinaryStandardStreams();
+    prepareStandardStreams();
 
     Options options;
     bool quiet = false;

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "io.h"
+#include "streams.h"
 
 namespace vantrel::cli {
 

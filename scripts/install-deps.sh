@@ -12,6 +12,8 @@ packages=(
   libgtest-dev clang-14 libclang-rt-14-dev
   # benchmarks (OpenSSL only as a point of comparison)
   libbenchmark-dev libssl-dev
+  # the Windows cross build: MinGW-w64, GoogleTest's sources for it, wine to run the tests
+  g++-mingw-w64-x86-64-posix googletest wine wine64
   # the Qt Widgets program and its platform plugins (xcb, offscreen)
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # X protocol headers: the program watches for its window being destroyed

@@ -240,7 +240,10 @@ TEST_F(Cli, SurvivesBinaryGarbageAndOverlongLines)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), lineCount);
     EXPECT_TRUE(r.out.ends_with("\n\nhttp://srv/f.zip\n"));
-    EXPECT_NE(r.err.find(":" + std::to_string(lineCount - 1) + ": line longer than 4 MiB, skipped"), std::string::npos);
+    // Appended, not prepended: GCC 12 warns wrongly (-Wrestrict) about ":" + std::string at -O2 and above.
+    const std::string skipped =
+        std::string(":").append(std::to_string(lineCount - 1)).append(": line longer than 4 MiB, skipped");
+    EXPECT_NE(r.err.find(skipped), std::string::npos);
 
     const Result extracted = runCli({"extract", input});
     EXPECT_EQ(extracted.out, "http://srv/f.zip\n");
