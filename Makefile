@@ -4,8 +4,10 @@
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
+#   make package optimised build, then the Debian packages in build/package
+#   make windows cross-build the Windows programs and run their tests under wine
 .POSIX:
-.PHONY: all run test asan fuzz bench clean
+.PHONY: all run test asan fuzz bench package windows clean
 
 FUZZ_SECONDS = 60
 
@@ -40,6 +42,12 @@ bench:
 	build/release/bench/vantrel_bench_large_input
 	build/release/bench/vantrel_bench_large_input_desktop
 	@echo "load after: $$(cut -d' ' -f1-3 /proc/loadavg)"
+
+package:
+	cmake --workflow --preset package
+
+windows:
+	cmake --workflow --preset windows-cross
 
 clean:
 	rm -rf build

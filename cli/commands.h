@@ -18,6 +18,7 @@ struct Options {
     bool strict = false;
     bool raw = false;
     bool links = false;                 // extract: the link before each address
+    bool unescape = false;              // decode, extract: UTF-8 escapes shown as characters
     std::optional<Charset> charset;     // unset: detected (decode) or GBK (encode)
     LinkFormat to = LinkFormat::Thunder;  // encode
 };

@@ -30,6 +30,7 @@ public:
             return;
         }
         readLink(line, reading_, readOptions_);
+        unescapeIfAsked(options_, reading_);
         if (!reading_.ok())
             batch.failures.emplace_back(number, errorMessage(reading_.error));
         if (options_.json) {

@@ -42,6 +42,7 @@ int extractCommand(const Options& options, Reporter& reporter)
                 if (isBareScheme(f.link))
                     continue;
                 readLink(f.link, reading, readOptions);
+                unescapeIfAsked(options, reading);
                 if (!reading.ok())
                     session.lineFailed(input, f.line, std::string(errorMessage(reading.error)) + ": " +
                                                           asUtf8(f.link.substr(0, 80)));

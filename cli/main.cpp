@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "io.h"
 #include "platform.h"
+#include "streams.h"
 #include "vantrel/version.h"
 
 using namespace vantrel;
@@ -43,7 +43,7 @@ void addCommonOptions(CLI::App& command, Options& options)
 
 int main(int argc, char** argv)
 {
-    useBinaryStandardStreams();
+    prepareStandardStreams();
 
     Options options;
     bool quiet = false;
@@ -73,6 +73,9 @@ int main(int argc, char** argv)
         ->required()
         ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
     extract->add_flag("--links", options.links, "Write each link, a tab, then its address");
+    for (CLI::App* command : {decode, extract})
+        command->add_flag("--unescape", options.unescape,
+                          "Show percent-escaped UTF-8 characters in addresses as the characters (%E4%B8%AD as 中)");
 
     // UTF-8 arguments on every system, so that file names arrive whole.
     std::vector<std::string> args = utf8Arguments(argc, argv);

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "io.h"
+#include "streams.h"
 
 namespace vantrel::cli {
 

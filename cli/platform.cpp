@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -63,10 +64,55 @@ std::FILE* openForReading(const std::string& utf8Path)
     return _wfopen(toWide(utf8Path).c_str(), L"rb");
 }
 
-void useBinaryStandardStreams()
+namespace {
+
+// What prepareStandardStreams changed in the console, put back at exit.
+UINT consoleCodePage = 0;  // 0: left as it was
+HANDLE progressConsole = nullptr;
+DWORD progressConsoleMode = 0;
+
+void restoreConsole()
+{
+    if (consoleCodePage != 0)
+        SetConsoleOutputCP(consoleCodePage);
+    if (progressConsole != nullptr)
+        SetConsoleMode(progressConsole, progressConsoleMode);
+}
+
+BOOL WINAPI restoreConsoleOnBreak(DWORD /*event*/)
+{
+    restoreConsole();
+    return FALSE;  // and let Ctrl+C end the program as usual
+}
+
+}  // namespace
+
+void prepareStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+
+    // A console shows bytes in its own code page, 936 for most users: have it
+    // show UTF-8, and the escape sequence that clears the progress line.
+    DWORD mode = 0;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (GetConsoleMode(out, &mode) != 0 || GetConsoleMode(err, &mode) != 0) {
+        const UINT previous = GetConsoleOutputCP();
+        if (previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0)
+            consoleCodePage = previous;
+    }
+    if (GetConsoleMode(err, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+        SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+        progressConsole = err;
+        progressConsoleMode = mode;
+    }
+    // The console outlives the program: it gets its settings back.
+    if (consoleCodePage != 0 || progressConsole != nullptr) {
+        std::atexit(restoreConsole);
+        SetConsoleCtrlHandler(restoreConsoleOnBreak, TRUE);
+    }
 }
 
 bool isTerminal(std::FILE* stream)
@@ -100,7 +146,7 @@ std::FILE* openForReading(const std::string& utf8Path)
     return std::fopen(utf8Path.c_str(), "rb");
 }
 
-void useBinaryStandardStreams() {}
+void prepareStandardStreams() {}
 
 bool isTerminal(std::FILE* stream)
 {

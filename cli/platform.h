@@ -15,9 +15,10 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // Opens a file named in UTF-8 for reading bytes; null with errno set on failure.
 std::FILE* openForReading(const std::string& utf8Path);
 
-// Standard input and output carry bytes: no CR LF translation, no end of
-// file at Ctrl+Z.
-void useBinaryStandardStreams();
+// The standard streams carry bytes: no CR LF translation, no end of file at
+// Ctrl+Z; lines end in \n on every system. On Windows a console they write
+// to shows UTF-8 until the program ends.
+void prepareStandardStreams();
 
 bool isTerminal(std::FILE* stream);
 

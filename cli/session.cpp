@@ -85,6 +85,13 @@ void appendRecord(const Json& record, std::string& out)
     out += '\n';
 }
 
+void unescapeIfAsked(const Options& options, Reading& reading)
+{
+    if (options.unescape && reading.ok() && (reading.charset == Charset::Ascii || reading.charset == Charset::Utf8) &&
+        unescapeUtf8(reading.address))
+        reading.charset = Charset::Utf8;
+}
+
 void appendAddress(const Reading& reading, bool raw, GbkConverter& gbk, std::string& out)
 {
     if (raw)

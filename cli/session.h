@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "io.h"
+#include "streams.h"
 
 namespace vantrel::cli {
 
@@ -44,6 +44,10 @@ Json record(std::string_view file, std::uint64_t line, std::string_view text);
 void addReading(Json& record, const Reading& reading, GbkConverter& gbk);
 // The record as one line of JSON Lines, "\n" included.
 void appendRecord(const Json& record, std::string& out);
+
+// With --unescape, percent-escaped UTF-8 characters in an ASCII or UTF-8
+// address become the characters.
+void unescapeIfAsked(const Options& options, Reading& reading);
 
 // The address as the output carries it: its bytes with --raw, otherwise
 // UTF-8 by its charset.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run, test, benchmark and fuzz Vantrel.
+# Installs the Debian 12 packages needed to build, run, test, benchmark, fuzz and package Vantrel.
 # Safe to run again: packages already present are left alone and apt is not called at all.
 set -euo pipefail
 
@@ -12,6 +12,8 @@ packages=(
   libgtest-dev clang-14 libclang-rt-14-dev
   # benchmarks (OpenSSL only as a point of comparison; GNU time for peak memory)
   libbenchmark-dev libssl-dev time
+  # the Windows cross build: MinGW-w64, GoogleTest's sources for it, wine to run the tests
+  g++-mingw-w64-x86-64-posix googletest wine wine64
   # the Qt Widgets program and its platform plugins (xcb, offscreen)
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # X protocol headers: the program watches for its window being destroyed
@@ -22,6 +24,8 @@ packages=(
   xvfb xauth x11-utils openbox imagemagick
   # the benchmarks on a real X server: another client's clipboard, clicks
   xclip xdotool
+  # manual pages, the icon script, the Debian packages and their checks
+  scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl
 )
 
 missing=()

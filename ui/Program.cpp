@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +34,14 @@ const char NO_DISPLAY_HINT[] = "vantrel: no display to show the window on; start
                                "or under a virtual one: xvfb-run -a vantrel\n";
 
 // Qt's platform styles are the themed look: the desktop's own everywhere,
-// asked for by name on Windows, where older styles remain selectable.
+// asked for by name on Windows, where older styles remain selectable. A
+// program deployed without the styles plugin keeps Qt's default.
 void enableThemedLook()
 {
 #ifdef Q_OS_WIN
-    QApplication::setStyle(u"windowsvista"_s);
+    const QString themed = u"windowsvista"_s;
+    if (QStyleFactory::keys().contains(themed, Qt::CaseInsensitive))
+        QApplication::setStyle(themed);
 #endif
 }
 
@@ -167,7 +171,7 @@ void describeApplication()
 {
     QCoreApplication::setApplicationName(u"Vantrel"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    QGuiApplication::setDesktopFileName(u"vantrel"_s);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_APP_ID));
 }
 
 bool asksForInformation(int argc, const char* const* argv)

@@ -26,9 +26,9 @@ _vantrel_cli()
     if [[ $cur == -* ]]; then
         local options="--help --version --quiet -q --strict --charset"
         case $command in
-            decode) options+=" --json --raw" ;;
+            decode) options+=" --json --raw --unescape" ;;
             encode) options+=" --json --raw --to" ;;
-            extract) options+=" --json --raw --links" ;;
+            extract) options+=" --json --raw --links --unescape" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return

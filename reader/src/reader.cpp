@@ -195,13 +195,11 @@ public:
                                                                                         : ReadError::NoAddress);
             else
                 repair(input);
-            if (!r_.ok())
-                return;
         }
-        if (!nested && !options_.strict)
+        if (r_.ok() && !nested && !options_.strict)
             readThrough();
-        if (r_.ok())
-            r_.charset = options_.charset.value_or(ascii_ ? Charset::Ascii : detectCharset(r_.address));
+        // Also on an error: whatever was decoded is then shown for what it is.
+        r_.charset = options_.charset.value_or(r_.ok() && ascii_ ? Charset::Ascii : detectCharset(r_.address));
     }
 
 private:
@@ -438,6 +436,49 @@ bool isPlausibleAddress(std::string_view address) noexcept
         const auto b = static_cast<unsigned char>(c);
         return b < 0x20 || b == 0x7F;
     });
+}
+
+bool unescapeUtf8(std::string& address)
+{
+    if (address.find('%') == std::string::npos)
+        return false;
+    std::string out;
+    std::string bytes;  // a run of escapes, decoded
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < address.size();) {
+        std::size_t j = i;
+        bytes.clear();
+        while (j + 2 < address.size() && address[j] == '%' && hexValue(address[j + 1]) >= 0 &&
+               hexValue(address[j + 2]) >= 0) {
+            bytes += static_cast<char>(hexValue(address[j + 1]) * 16 + hexValue(address[j + 2]));
+            j += 3;
+        }
+        if (bytes.empty()) {
+            out += address[i++];
+            continue;
+        }
+        // Within the run: whole UTF-8 characters outside ASCII become
+        // themselves; every other byte keeps its escape as written.
+        for (std::size_t k = 0; k < bytes.size();) {
+            const auto lead = static_cast<unsigned char>(bytes[k]);
+            const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                       : lead >= 0xF0 && lead <= 0xF4                                   ? 4
+                                                                                                        : 0;
+            if (length > 0 && k + length <= bytes.size() && isValidUtf8(std::string_view(bytes).substr(k, length))) {
+                out.append(bytes, k, length);
+                k += length;
+                ++changed;
+            } else {
+                out.append(address, i + 3 * k, 3);
+                ++k;
+            }
+        }
+        i = j;
+    }
+    if (changed == 0)
+        return false;
+    address = std::move(out);
+    return true;
 }
 
 Reading readLink(std::string_view input, const ReadOptions& options)

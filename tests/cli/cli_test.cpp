@@ -180,6 +180,16 @@ TEST_F(Cli, CharsetCanBeForcedOrLeftRaw)
     EXPECT_EQ(runCli({"decode", "--raw"}, CHINESE_GBK_THUNDER).out, "http://srv/\xD6\xD0\xCE\xC4.zip\n");
 }
 
+TEST_F(Cli, UnescapesUtf8CharactersWhenAsked)
+{
+    const std::string link = "thunder://QUFodHRwOi8vc3J2LyVFNCVCOCVBRCUyMGEuemlwWlo=";  // http://srv/%E4%B8%AD%20a.zip
+    EXPECT_EQ(runCli({"decode"}, link).out, "http://srv/%E4%B8%AD%20a.zip\n");
+    const Result r = runCli({"decode", "--unescape", "--json"}, link);
+    const auto record = nlohmann::json::parse(r.out);
+    EXPECT_EQ(record["address"], "http://srv/中%20a.zip");
+    EXPECT_EQ(record["charset"], "utf-8");
+}
+
 TEST_F(Cli, EncodedLinksDecodeBackToTheirAddresses)
 {
     const std::string addresses = "http://srv/f.zip\r\nftp://srv/中文/下载.rar\nmagnet:?xt=urn:btih:0&dn=😀\n";
@@ -230,7 +240,10 @@ TEST_F(Cli, SurvivesBinaryGarbageAndOverlongLines)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), lineCount);
     EXPECT_TRUE(r.out.ends_with("\n\nhttp://srv/f.zip\n"));
-    EXPECT_NE(r.err.find(":" + std::to_string(lineCount - 1) + ": line longer than 4 MiB, skipped"), std::string::npos);
+    // Appended, not prepended: GCC 12 warns wrongly (-Wrestrict) about ":" + std::string at -O2 and above.
+    const std::string skipped =
+        std::string(":").append(std::to_string(lineCount - 1)).append(": line longer than 4 MiB, skipped");
+    EXPECT_NE(r.err.find(skipped), std::string::npos);
 
     const Result extracted = runCli({"extract", input});
     EXPECT_EQ(extracted.out, "http://srv/f.zip\n");

@@ -41,6 +41,15 @@ std::u16string utf16(std::string_view utf8)
     return out;
 }
 
+// `start`, then `unit` `count` times. Built by appending: GCC 12 warns
+// wrongly (-Wrestrict) about prepending to a string at -O2 and above.
+std::string repeated(std::string start, std::string_view unit, int count)
+{
+    for (int i = 0; i < count; ++i)
+        start += unit;
+    return start;
+}
+
 struct ToGbk : test_support::NamedCase {
     std::string utf8;
     std::string gbk;
@@ -66,14 +75,22 @@ INSTANTIATE_TEST_SUITE_P(Table, UnicodeToGbk, ::testing::Values(
     ToGbk{"Chinese", "下载/中文.txt", "\xCF\xC2\xD4\xD8/\xD6\xD0\xCE\xC4.txt"},
     ToGbk{"QuestionMarkStays", "a?b", "a?b"},
     ToGbk{"EuroSign", "€", "\x80"},
+    ToGbk{"UserDefinedArea", "\uE000", "\xAA\xA1"},
+    // Both write 0xFF; Windows reads it as no character, so it keeps the
+    // character whole (ICU reads 0xFF back as U+F8F5).
+    ToGbk{"PrivateUseF8F5", "\uF8F5", WINDOWS ? "%EF%A3%B5" : "\xFF"},
     // Outside GBK: UTF-8 bytes, percent-encoded, never "?" or a look-alike.
     ToGbk{"Emoji", "a😀b", "a%F0%9F%98%80b"},
     ToGbk{"PlaneTwoIdeograph", "𠀀", "%F0%A0%80%80"},
     ToGbk{"Hangul", "한", "%ED%95%9C"},
     ToGbk{"MixedWithChinese", "中😀文", "\xD6\xD0%F0%9F%98%80\xCE\xC4"},
     ToGbk{"Zero", "a\0b"s, "a%00b"},
-    ToGbk{"LongChinese", std::string(3000, 'x') + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "中"; return s; }(),
-          std::string(3000, 'x') + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "\xD6\xD0"; return s; }()}),
+    ToGbk{"LongChinese", repeated(std::string(3000, 'x'), "中", 3000),
+          repeated(std::string(3000, 'x'), "\xD6\xD0", 3000)},
+    // A character refused deep in a long text, as a pair cut by where
+    // converters take their pieces (8192 units is one of them).
+    ToGbk{"EmojiInALongText", repeated("", "中", 8191) + "😀" + repeated("", "文", 100),
+          repeated("", "\xD6\xD0", 8191) + "%F0%9F%98%80" + repeated("", "\xCE\xC4", 100)}),
     test_support::CaseName());
 
 TEST(UnicodeToGbk, BrokenUnicodeBecomesAPercentEncodedReplacementCharacter)
@@ -114,24 +131,32 @@ INSTANTIATE_TEST_SUITE_P(Table, GbkToUnicode, ::testing::Values(
     FromGbk{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"},
     FromGbk{"LeadByteAlone", "\x81", "\uFFFD"},
     FromGbk{"DeleteCharacter", "a\x7F", "a\x7F"},
-    // Bytes no GBK character begins with: each code page has its own reading.
-    FromGbk{"Byte80", "\x80", WINDOWS ? "\u20AC" : "\u20AC"},
-    FromGbk{"ByteFF", "\xFF", WINDOWS ? "\uF8F5" : "\uF8F5"},
-    FromGbk{"LongWithAnOddStart", "x" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "\xD6\xD0"; return s; }(),
-            "x" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "中"; return s; }()}),
+    FromGbk{"UserDefinedArea", "\xAA\xA1", "\uE000"},
+    // Bytes no GBK character begins with. Both code pages read 0x80 as the
+    // euro sign; 0xFF, ICU as U+F8F5, Windows as no character.
+    FromGbk{"Byte80", "\x80", "\u20AC"},
+    FromGbk{"ByteFF", "\xFF", WINDOWS ? "\uFFFD" : "\uF8F5"},
+    FromGbk{"LeadByteBeforeFF", "\x81\xFF", WINDOWS ? "\uFFFD\uFFFD" : "\uFFFD\uF8F5"},
+    FromGbk{"LongWithAnOddStart", repeated("x", "\xD6\xD0", 5000), repeated("x", "中", 5000)},
+    // Bytes refused deep in a long text, where a 16384-byte piece would end
+    // between the lead byte and the byte after it.
+    FromGbk{"BadTrailByteInALongText", repeated("x", "\xD6\xD0", 8191) + "\x81\x30" + repeated("", "\xCE\xC4", 100),
+            repeated("x", "中", 8191) + "\uFFFD0" + repeated("", "文", 100)}),
     test_support::CaseName());
 
 TEST(GbkConverter, RoundTripsEveryGbkCharacter)
 {
     GbkConverter converter;
     std::u16string gbkChars;
-    for (char16_t c = 1; c < 0xD800; ++c) {
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
         std::string one;
-        converter.appendGbk(std::u16string(1, c), one);
+        converter.appendGbk(std::u16string(1, static_cast<char16_t>(c)), one);
         if (c == u'%' || one.front() != '%')
-            gbkChars += c;
+            gbkChars += static_cast<char16_t>(c);
     }
-    EXPECT_GT(gbkChars.size(), 21000u) << "GBK holds more than 21000 characters below U+D800";
+    EXPECT_GT(gbkChars.size(), 21000u) << "GBK holds more than 21000 characters";
 
     std::string gbk;
     converter.appendGbk(gbkChars, gbk);

@@ -148,6 +148,26 @@ TEST(Reader, AReusedReadingLeavesNothingBehind)
     EXPECT_TRUE(reading.repairs.empty());
 }
 
+TEST(Reader, UnescapesUtf8CharactersOnly)
+{
+    struct Case {
+        std::string address;
+        std::string unescaped;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"http://srv/%E4%B8%AD%E6%96%87.zip", "http://srv/中文.zip"},
+             {"http://srv/%e4%b8%ad/a%20b", "http://srv/中/a%20b"},    // a blank stays escaped
+             {"http://srv/%2F%E4%B8%AD%2F", "http://srv/%2F中%2F"},    // so do "/" and the like
+             {"http://srv/%E4%B8/%AD", "http://srv/%E4%B8/%AD"},       // half a character
+             {"http://srv/%D6%D0%CE%C4", "http://srv/%D6%D0%CE%C4"},   // GBK escaped, not UTF-8
+             {"http://srv/100%", "http://srv/100%"},
+         }) {
+        std::string address = c.address;
+        EXPECT_EQ(unescapeUtf8(address), c.address != c.unescaped) << c.address;
+        EXPECT_EQ(address, c.unescaped);
+    }
+}
+
 TEST(Reader, PlausibleAddresses)
 {
     // Bytes 0x80 to 0x9F are no control characters in GBK or UTF-8, also before a blank.

@@ -106,6 +106,7 @@ struct Reading {
     // The address's bytes as the link holds them. On an error, whatever was
     // decoded before the reader gave up (often nothing).
     std::string address;
+    // Of the address's bytes, also on an error.
     Charset charset = Charset::Ascii;
     Repairs repairs;
     ReadError error = ReadError::None;
@@ -125,6 +126,14 @@ void readLink(std::string_view input, Reading& reading, const ReadOptions& optio
 LinkFormat readExactly(std::string_view input, std::string& address);
 
 [[nodiscard]] bool isPlausibleAddress(std::string_view address) noexcept;
+
+// Many addresses carry their non-ASCII characters percent-escaped as UTF-8
+// ("%E4%B8%AD" for 中), which a downloader requests either way. This turns
+// such escapes into the characters, for reading; escapes of ASCII bytes stay
+// ("%2F" is not "/"), and so does any escape that is not part of a UTF-8
+// character. Only for ASCII or UTF-8 addresses: among GBK bytes it would mix
+// two charsets. Returns whether it changed anything.
+bool unescapeUtf8(std::string& address);
 
 // Appends an address as UTF-8 text: ASCII and UTF-8 as they are (with U+FFFD
 // for bytes that are not UTF-8 when UTF-8 was forced), GBK and binary bytes
