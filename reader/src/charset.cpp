@@ -486,7 +486,7 @@ void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
         if (from == gbk.size())
             break;
         const std::size_t to = gbk.size() - from <= CHUNK_UNITS ? gbk.size() : gbkCut(gbk, from, from + CHUNK_UNITS);
-        char16_t* end = detail::gbkToUtf16(*backend_, gbk.substr(from, to - from), chunk);
+        char16_t* end = toUtf16(gbk.substr(from, to - from), chunk);
         appendUtf8FromUtf16(std::u16string_view(chunk, static_cast<std::size_t>(end - chunk)), utf8);
         from = to;
     }
