@@ -3,7 +3,7 @@
 #   make test    build and run every test (debug build)
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
-#   make bench   optimised build, then the three benchmark programs
+#   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
 .POSIX:
@@ -36,9 +36,12 @@ fuzz:
 bench:
 	cmake --preset release
 	cmake --build --preset release
+	@echo "machine: $$(nproc) cores,$$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2); load: $$(cut -d' ' -f1-3 /proc/loadavg)"
 	build/release/bench/vantrel_bench_codec
 	build/release/bench/vantrel_bench_startup
 	build/release/bench/vantrel_bench_large_input
+	build/release/bench/vantrel_bench_large_input_desktop
+	@echo "load after: $$(cut -d' ' -f1-3 /proc/loadavg)"
 
 package:
 	cmake --workflow --preset package

@@ -16,7 +16,6 @@ throughput ratios, and peak resident memory, also for a file ten times larger.
 
 import argparse
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -27,18 +26,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run(command, stdin_path=None):
-    """Wall seconds and peak RSS (MiB) of one fresh process."""
+    """Wall seconds and peak RSS (MiB) of one fresh process.
+
+    The peak comes from GNU time (Debian's `time`), which waits for the command
+    itself: os.wait4 on a child of Python would also count the pages it shares
+    with the forked interpreter."""
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
-    with open(os.devnull, "wb") as devnull:
+    with tempfile.NamedTemporaryFile("r", suffix=".rss") as peak, open(os.devnull, "wb") as devnull:
         start = time.perf_counter()
-        process = subprocess.Popen(command, stdin=stdin, stdout=devnull, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(process.pid, 0)
+        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + command,
+                                 stdin=stdin, stdout=devnull, stderr=subprocess.PIPE)
         seconds = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    errors = process.stderr.read().decode(errors="replace")
+        kib = peak.read().strip().splitlines()
+    errors = process.stderr.decode(errors="replace")
     if process.returncode != 0:
         sys.exit(f"cli_bench: {' '.join(command)} failed ({process.returncode}): {errors[:500]}")
-    return seconds, usage.ru_maxrss / 1024.0
+    return seconds, int(kib[-1]) / 1024.0
 
 
 def describe(samples):

@@ -3,14 +3,17 @@
 // buffer its caller owns and reuses. Also the value-returning functions
 // beside their floor (a fresh string of the result's size, filled by the
 // buffer-writing form), and link round trips. Prints Google Benchmark's
-// table, then medians as ratios and as nanoseconds per input byte.
+// table, then the ratios measured pair by pair: each round times both sides
+// back to back, so that a shared machine's load weighs on both alike.
 //   vantrel_bench_codec [google benchmark flags]
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -175,25 +178,57 @@ BENCHMARK(DecodeValue_floor)->Apply(sizes);
 BENCHMARK(ThunderRoundTrip);
 BENCHMARK(FlashgetRoundTrip);
 
-// Keeps the median throughput of every benchmark for the ratio table.
-class MedianCollector : public benchmark::ConsoleReporter {
-public:
-    MedianCollector() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+double nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
-    std::map<std::string, double> bytesPerSecond;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const auto rate = run.counters.find("bytes_per_second");
-                if (rate != run.counters.end())
-                    bytesPerSecond[run.run_name.str()] = rate->second;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Time per call of `f`, over `repeats` calls.
+template <class F>
+double perCallNs(F& f, int repeats)
+{
+    const double start = nowNs();
+    for (int i = 0; i < repeats; ++i) {
+        f();
+        benchmark::ClobberMemory();
     }
+    return (nowNs() - start) / repeats;
+}
+
+struct Paired {
+    double median, low, high;  // theirs over ours in time: above 1, ours is faster
+    double oursNs;             // median time per call of ours
 };
+
+// Both timed alternately, so that a machine shared with other work slows
+// both alike within a round.
+template <class Ours, class Theirs>
+Paired paired(Ours ours, Theirs theirs)
+{
+    ours();
+    theirs();
+    int repeats = 1;
+    while (perCallNs(theirs, repeats) * repeats < 5e6 && repeats < (1 << 24))
+        repeats *= 2;
+    std::vector<double> ratios, oursTimes;
+    for (int round = 0; round < 15; ++round) {
+        double a, b;
+        if (round % 2 == 0) {
+            a = perCallNs(ours, repeats);
+            b = perCallNs(theirs, repeats);
+        } else {
+            b = perCallNs(theirs, repeats);
+            a = perCallNs(ours, repeats);
+        }
+        ratios.push_back(b / a);
+        oursTimes.push_back(a);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(oursTimes.begin(), oursTimes.end());
+    return {ratios[ratios.size() / 2], ratios.front(), ratios.back(), oursTimes[oursTimes.size() / 2]};
+}
 
 }  // namespace
 
@@ -209,28 +244,55 @@ int main(int argc, char** argv)
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
 
-    MedianCollector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    auto median = [&](std::string name, std::int64_t n) {
-        name.append("/").append(std::to_string(n));
-        const auto found = reporter.bytesPerSecond.find(name);
-        return found == reporter.bytesPerSecond.end() ? 0.0 : found->second;
-    };
-    auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
-    auto nsPerByte = [](double rate) { return rate > 0 ? 1e9 / rate : 0.0; };
-    std::printf("\nMedians. Throughput ratios: Vantrel's buffer forms over OpenSSL's (higher is faster);\n"
-                "value forms over their floor (time, lower is better). Cost in ns per input byte.\n");
-    std::printf("%10s %9s %9s %12s %12s %10s %10s\n", "bytes", "encode", "decode", "enc value", "dec value",
+    std::printf("\nSide by side: each of 15 rounds times both, back to back on the same buffers (the order\n"
+                "alternating), at least 5 ms each; medians (ranges) of the rounds' ratios.\n"
+                "Throughput of Vantrel's buffer forms over OpenSSL's (higher is faster); time of the value\n"
+                "forms over their floor (lower is better); Vantrel's cost in ns per input byte.\n");
+    std::printf("%10s %18s %18s %18s %18s %9s %9s\n", "bytes", "encode", "decode", "enc value", "dec value",
                 "enc ns/B", "dec ns/B");
-    for (auto n : SIZES) {
-        std::printf("%10lld %8.2fx %8.2fx %11.2fx %11.2fx %10.3f %10.3f\n", static_cast<long long>(n),
-                    ratio(median("Encode_vantrel", n), median("Encode_openssl", n)),
-                    ratio(median("Decode_vantrel", n), median("Decode_openssl", n)),
-                    ratio(median("EncodeValue_floor", n), median("EncodeValue_vantrel", n)),
-                    ratio(median("DecodeValue_floor", n), median("DecodeValue_vantrel", n)),
-                    nsPerByte(median("Encode_vantrel", n)), nsPerByte(median("Decode_vantrel", n)));
+    for (const auto n : SIZES) {
+        const auto size = static_cast<std::size_t>(n);
+        const std::string& bytes = randomBytes(size);
+        const std::string& text = encodedText(size);
+        const vantrel::Text textValue(text);
+        auto encoded = reusedBuffer(vantrel::base64EncodedSize(size));
+        auto decoded = reusedBuffer(vantrel::base64DecodedCapacity(text.size()));
+        const auto in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto inText = reinterpret_cast<const unsigned char*>(text.data());
+        const Paired encode = paired(
+            [&] { benchmark::DoNotOptimize(vantrel::base64Encode(bytes, reinterpret_cast<char*>(encoded.data()))); },
+            [&] { benchmark::DoNotOptimize(EVP_EncodeBlock(encoded.data(), in, static_cast<int>(size))); });
+        const Paired decode = paired(
+            [&] { benchmark::DoNotOptimize(vantrel::base64Decode(text, reinterpret_cast<char*>(decoded.data()))); },
+            [&] { benchmark::DoNotOptimize(EVP_DecodeBlock(decoded.data(), inText, static_cast<int>(text.size()))); });
+        const Paired encodeValue = paired(
+            [&] { benchmark::DoNotOptimize(vantrel::base64Encode(bytes)); },
+            [&] {
+                std::string out(vantrel::base64EncodedSize(size), '\0');
+                vantrel::base64Encode(bytes, out.data());
+                benchmark::DoNotOptimize(out);
+            });
+        const Paired decodeValue = paired(
+            [&] { benchmark::DoNotOptimize(vantrel::base64Decode(textValue)); },
+            [&] {
+                std::string out(vantrel::base64DecodedCapacity(text.size()), '\0');
+                out.resize(static_cast<std::size_t>(vantrel::base64Decode(text, out.data()) - out.data()));
+                benchmark::DoNotOptimize(out);
+            });
+        auto ratio = [](const Paired& p, bool time) {
+            char cell[48];
+            if (time)  // ours over theirs in time
+                std::snprintf(cell, sizeof cell, "%.2fx (%.2f-%.2f)", 1 / p.median, 1 / p.high, 1 / p.low);
+            else
+                std::snprintf(cell, sizeof cell, "%.2fx (%.2f-%.2f)", p.median, p.low, p.high);
+            return std::string(cell);
+        };
+        std::printf("%10lld %18s %18s %18s %18s %9.3f %9.3f\n", static_cast<long long>(n), ratio(encode, false).c_str(),
+                    ratio(decode, false).c_str(), ratio(encodeValue, true).c_str(), ratio(decodeValue, true).c_str(),
+                    encode.oursNs / static_cast<double>(size), decode.oursNs / static_cast<double>(text.size()));
     }
     return 0;
 }

@@ -1,23 +1,36 @@
 // How long the main window stops answering while it pastes, converts and
-// copies a 10 MB text, measured as the longest gap between the beats of a
-// 1 ms timer on the event loop, on Qt's offscreen platform. Each command runs
-// from the event loop, as a click does; message boxes are answered at once.
-//   vantrel_bench_large_input [runs]   (default 5)
+// copies texts of 10 and 50 MB, on Qt's offscreen platform, and how much
+// memory it takes. Each run is a fresh process (a cold heap, as a user's
+// program has), started by this one; the stall is the longest gap between
+// the beats of a 1 ms timer on the event loop while a command runs from the
+// event loop, as a click does; message boxes are answered at once. The
+// figures on a real X server come from vantrel_bench_large_input_desktop.
+//   vantrel_bench_large_input [runs] [MB ...]      (default 5 runs; 10 50)
+//   vantrel_bench_large_input --run MB             one run, in this process
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "MainWindow.h"
+#include "Program.h"
 #include "TextBox.h"
+#include "desktop.h"
 
 namespace {
 
@@ -54,25 +67,49 @@ double longestStallMs(const std::function<void()>& command)
     return static_cast<double>(longest) / 1e6;
 }
 
-double median(std::vector<double> v)
+// Text of `bytes` UTF-8 bytes, ASCII and Chinese mixed as in the addresses
+// users paste: about 6.3 million characters in 10 MB.
+QString mixedText(qsizetype bytes)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    static const char16_t* const WORDS[] = {u"下载中文档", u"资料视频集", u"软件安装包", u"电影音乐站", u"游戏工具箱"};
+    QString text = QStringLiteral("http://srv/");
+    qsizetype size = text.size();  // in UTF-8 bytes
+    for (int i = 0; size < bytes; ++i) {
+        const QString word = QString::fromUtf16(WORDS[i % 5]) + QStringLiteral("/file-%1-").arg(10000 + i % 90000);
+        text += word;
+        size += word.toUtf8().size();
+    }
+    for (; size > bytes; text.chop(1))
+        size -= text.back().unicode() < 0x80 ? 1 : 3;
+    return text;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+long statusKiB(const char* field)
 {
+    return bench::statusKiB(getpid(), field);
+}
+
+struct Step {
+    const char* what;
+    const char* button;
+};
+const Step STEPS[] = {
+    {"paste", "按钮4"},
+    {"address -> FlashGet link", "按钮5"},
+    {"address -> Thunder link", "按钮1"},
+    {"copy", "按钮3"},
+    {"Thunder link -> address", "按钮2"},
+    {"address with an emoji -> Thunder link", "按钮1"},
+};
+constexpr std::size_t STEP_COUNT = std::size(STEPS);
+
+// One run: prints each step's stall and the memory, one figure a line.
+int runOnce(int argc, char* argv[], int mb)
+{
+    vantrel::setUpMemory();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 5);
-
-    // An address of 10 million characters, Chinese among them: over 10 MB in
-    // any encoding.
-    QString address = QStringLiteral("http://srv/下载/");
-    while (address.size() < 10'000'000)
-        address += QStringLiteral("中文-file-name/");
+    const QString address = mixedText(qsizetype{mb} * 1'000'000);
     const QString withEmoji = address + QStringLiteral("😀");  // not GBK: the slower, character-wise path
 
     vantrel::MainWindow window;
@@ -80,37 +117,103 @@ int main(int argc, char* argv[])
     auto* input = window.findChild<vantrel::TextBox*>(QStringLiteral("编辑框1"));
     auto* output = window.findChild<vantrel::TextBox*>(QStringLiteral("编辑框2"));
     auto click = [&](const char* name) { window.findChild<QPushButton*>(QString::fromUtf8(name))->click(); };
+    longestStallMs([] {});  // settled
+    const long idle = statusKiB("VmRSS");
+    // The text as another program hands it over; counted from here on.
+    QApplication::clipboard()->setText(address);
 
-    struct Step {
-        const char* what;
-        std::function<void()> prepare;
-        const char* button;
-    };
-    QString thunderLink;
-    const std::vector<Step> steps = {
-        {"paste from the clipboard", [&] { QApplication::clipboard()->setText(address); }, "按钮4"},
-        {"address to Thunder link", [&] { input->setText(address); }, "按钮1"},
-        {"Thunder link to address", [&] { input->setText(thunderLink); }, "按钮2"},
-        {"address to FlashGet link", [&] { input->setText(address); }, "按钮5"},
-        {"copy the output", [] {}, "按钮3"},
-        {"address with an emoji to Thunder link", [&] { input->setText(withEmoji); }, "按钮1"},
-    };
+    // Memory is counted over the first four steps, before this program's own
+    // copies of the boxes' texts (to check them) add to it.
+    bool whole = true;
+    long peak = idle;
+    for (std::size_t i = 0; i < STEP_COUNT; ++i) {
+        if (i == 4)
+            input->setText(output->text());  // the Thunder link, made by the step before the copy
+        if (i == 5)
+            input->setText(withEmoji);
+        std::printf("%zu %.1f\n", i, longestStallMs([&] { click(STEPS[i].button); }));
+        if (i < 4)
+            peak = std::max(peak, statusKiB("VmHWM"));
+        if (i == 0)
+            whole = whole && input->holds(address);
+        if (i == 1)
+            whole = whole && output->document()->firstBlock().text().startsWith(u"Flashget://");
+        if (i == 3)
+            whole = whole && output->holds(QApplication::clipboard()->text());
+        if (i == 4)
+            whole = whole && output->holds(address);
+        if (i == 3 || i == 5)
+            whole = whole && output->document()->firstBlock().text().startsWith(u"thunder://");
+    }
+    std::printf("idle %ld\npeak %ld\nwhole %d\n", idle, peak, whole ? 1 : 0);
+    return whole ? 0 : 1;
+}
 
-    std::vector<std::vector<double>> stalls(steps.size());
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--run") == 0)
+        return runOnce(argc, argv, std::atoi(argv[2]));
+
+    const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 5);
+    bench::quietRuntimeDirectory();
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {10, 50};
+
+    struct Figures {
+        std::vector<double> stall[STEP_COUNT];
+        std::vector<double> idleMiB, aboveMiB, perByte;
+    };
+    std::vector<Figures> figures(sizes.size());
+    bool whole = true;
     for (int run = 0; run < runs; ++run) {
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            steps[i].prepare();
-            stalls[i].push_back(longestStallMs([&] { click(steps[i].button); }));
-            if (i == 1)
-                thunderLink = output->text();
+        for (std::size_t s = 0; s < sizes.size(); ++s) {
+            const std::string printed = bench::output({argv[0], "--run", std::to_string(sizes[s])});
+            std::istringstream lines(printed);
+            long idle = 0, peak = 0;
+            int arrived = 0;
+            for (std::string key; lines >> key;) {
+                if (key == "idle")
+                    lines >> idle;
+                else if (key == "peak")
+                    lines >> peak;
+                else if (key == "whole")
+                    lines >> arrived;
+                else {
+                    double ms = 0;
+                    lines >> ms;
+                    figures[s].stall[std::stoul(key)].push_back(ms);
+                }
+            }
+            whole = whole && arrived == 1;
+            figures[s].idleMiB.push_back(static_cast<double>(idle) / 1024);
+            figures[s].aboveMiB.push_back(static_cast<double>(peak - idle) / 1024);
+            figures[s].perByte.push_back(static_cast<double>(peak - idle) * 1024 / (sizes[s] * 1e6));
         }
     }
-    const bool whole = output->text().startsWith(QStringLiteral("thunder://")) &&
-                       input->text() == withEmoji && thunderLink.size() > address.size();
 
-    std::printf("Longest event-loop stall, %d characters, medians of %d runs\n", int(address.size()), runs);
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        std::printf("  %-40s %6.0f ms   (%s)\n", steps[i].what, median(stalls[i]), steps[i].button);
+    std::printf("Large input, offscreen, the window in a fresh process each run: longest event-loop stall (ms),\n"
+                "medians (ranges) of %d runs; texts of ASCII and Chinese, 6.3 M characters in 10 MB\n",
+                runs);
+    std::printf("%-40s", "text in the input box");
+    for (const int mb : sizes)
+        std::printf(" %20s", (std::to_string(mb) + " MB").c_str());
+    std::printf("\n");
+    auto row = [&](const char* what, auto pick, int decimals) {
+        std::printf("%-40s", what);
+        for (const Figures& f : figures)
+            std::printf(" %20s", bench::medianAndRange(pick(f), decimals).c_str());
+        std::printf("\n");
+    };
+    for (std::size_t i = 0; i < STEP_COUNT; ++i)
+        row(STEPS[i].what, [&](const Figures& f) { return f.stall[i]; }, 0);
+    row("idle window RSS (MiB)", [](const Figures& f) { return f.idleMiB; }, 1);
+    row("peak RSS above idle, first four (MiB)", [](const Figures& f) { return f.aboveMiB; }, 1);
+    row("  bytes per input byte", [](const Figures& f) { return f.perByte; }, 2);
     std::printf("texts arrived whole: %s\n", whole ? "yes" : "NO");
     return whole ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Start-up cost of Vantrel beside the toolkit's floor, measured side by side:
 // time from process start to the end of the main window's first paint, and
-// the process's peak resident memory, on Qt's offscreen platform. Runs the
-// probe alternately in both roles and prints medians and their ratios.
+// the process's peak resident memory, on Qt's offscreen platform and on a
+// real X server (Xvfb with openbox, started and stopped here; skipped with a
+// message without them). Runs the probe in every role in turn, each run a
+// fresh process, and prints medians, ranges and their ratios.
 //   vantrel_bench_startup [runs]     (default 21, at least 11)
 // The ratios are Vantrel over each floor, for time and for memory.
 #include <sys/resource.h>
@@ -15,6 +17,8 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "desktop.h"
 
 extern char** environ;
 
@@ -74,19 +78,11 @@ Sample runOnce(const std::string& probe, const char* role)
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return bench::median(std::move(values));
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+void measure(const std::string& probe, int runs, const char* where)
 {
-    const int runs = std::max(11, argc > 1 ? std::atoi(argv[1]) : 21);
-    std::string self = argv[0];
-    const std::string probe = self.substr(0, self.find_last_of('/') + 1) + "vantrel_startup_probe";
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
     static const char* const ROLES[] = {"vantrel", "floor", "captions"};
     constexpr int COUNT = 3;
     for (const char* role : ROLES)
@@ -107,12 +103,38 @@ int main(int argc, char* argv[])
         t[r] = median(ms[r]);
         m[r] = median(mib[r]);
     }
-    std::printf("Start to first paint, offscreen, medians of %d runs each\n", runs);
-    std::printf("%-44s %10s %16s\n", "", "time (ms)", "peak RSS (MiB)");
-    std::printf("%-44s %10.1f %16.1f\n", "Vantrel main window", t[0], m[0]);
-    std::printf("%-44s %10.1f %16.1f   %.2fx / %.2fx\n", "floor: QApplication + 16 plain labels", t[1], m[1],
-                t[0] / t[1], m[0] / m[1]);
-    std::printf("%-44s %10.1f %16.1f   %.2fx / %.2fx\n", "floor with the window's 16 captions", t[2], m[2],
-                t[0] / t[2], m[0] / m[2]);
+    std::printf("Start to first paint, %s, medians (ranges) of %d runs each\n", where, runs);
+    std::printf("%-40s %20s %20s   %s\n", "", "time (ms)", "peak RSS (MiB)", "Vantrel's ratio, time / memory");
+    const char* const NAMES[COUNT] = {"Vantrel main window", "floor: QApplication + 16 plain labels",
+                                      "floor with the window's 16 captions"};
+    for (int r = 0; r < COUNT; ++r) {
+        std::printf("%-40s %20s %20s", NAMES[r], bench::medianAndRange(ms[r], 1).c_str(),
+                    bench::medianAndRange(mib[r], 1).c_str());
+        if (r > 0)
+            std::printf("   %.2fx / %.2fx", t[0] / t[r], m[0] / m[r]);
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const int runs = std::max(11, argc > 1 ? std::atoi(argv[1]) : 21);
+    bench::quietRuntimeDirectory();
+    std::string self = argv[0];
+    const std::string probe = self.substr(0, self.find_last_of('/') + 1) + "vantrel_startup_probe";
+
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    measure(probe, runs, "offscreen");
+
+    bench::VirtualDesktop desktop;
+    if (!desktop.start()) {
+        std::printf("Start-up on a real X server: skipped, %s\n", desktop.error().c_str());
+        return 0;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", desktop.display().c_str(), 1);
+    measure(probe, runs, "real X server (Xvfb + openbox)");
     return 0;
 }

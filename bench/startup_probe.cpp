@@ -48,6 +48,8 @@ private:
 int main(int argc, char* argv[])
 {
     const std::string role = argc > 1 ? argv[1] : "";
+    if (role != "floor" && role != "captions")
+        vantrel::setUpMemory();  // as the program's main() does
     QApplication app(argc, argv);
     FirstPaint probe;
     std::unique_ptr<QWidget> window;

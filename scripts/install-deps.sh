@@ -10,8 +10,8 @@ packages=(
   libicu-dev libcli11-dev nlohmann-json3-dev
   # codec tests, fuzzing and sanitizers
   libgtest-dev clang-14 libclang-rt-14-dev
-  # benchmarks (OpenSSL only as a point of comparison)
-  libbenchmark-dev libssl-dev
+  # benchmarks (OpenSSL only as a point of comparison; GNU time for peak memory)
+  libbenchmark-dev libssl-dev time
   # the Windows cross build: MinGW-w64, GoogleTest's sources for it, wine to run the tests
   g++-mingw-w64-x86-64-posix googletest wine wine64
   # the Qt Widgets program and its platform plugins (xcb, offscreen)
@@ -22,6 +22,8 @@ packages=(
   fonts-arphic-uming fonts-wqy-microhei
   # a display for machines without one, a window manager and the screenshot tools
   xvfb xauth x11-utils openbox imagemagick
+  # the benchmarks on a real X server: another client's clipboard, clicks
+  xclip xdotool
   # manual pages, the icon script, the Debian packages and their checks
   scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl
 )

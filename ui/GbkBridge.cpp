@@ -9,10 +9,15 @@ Text GbkBridge::toText(QStringView text)
     std::string gbk;
     // Room for the common case, ASCII with some Chinese: no regrowth.
     gbk.reserve(static_cast<std::size_t>(text.size()) * 2);
-    converter_.appendGbk(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                             static_cast<std::size_t>(text.size())),
-                         gbk);
+    appendGbk(text, gbk);
     return Text(std::move(gbk));
+}
+
+void GbkBridge::appendGbk(QStringView part, std::string& gbk)
+{
+    converter_.appendGbk(
+        std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()), static_cast<std::size_t>(part.size())),
+        gbk);
 }
 
 QString GbkBridge::toQString(std::string_view gbk)
@@ -22,6 +27,8 @@ QString GbkBridge::toQString(std::string_view gbk)
     auto* begin = reinterpret_cast<char16_t*>(unicode.data());
     const char16_t* end = converter_.toUtf16(gbk, begin);
     unicode.truncate(static_cast<qsizetype>(end - begin));
+    if (unicode.capacity() - unicode.size() > unicode.size() / 8)
+        unicode.squeeze();  // Chinese takes two bytes a character: give back the unused room
     return unicode;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <string_view>
 
 #include "vantrel/charset.h"
@@ -24,6 +25,9 @@ public:
     [[nodiscard]] static bool systemHasGbk() { return GbkConverter::systemHasGbk(); }
 
     [[nodiscard]] Text toText(QStringView text);
+    // Appends the GBK bytes of one part of a longer text, for a text read a
+    // part at a time; parts must not split a surrogate pair.
+    void appendGbk(QStringView part, std::string& gbk);
     [[nodiscard]] QString toQString(std::string_view gbk);
     [[nodiscard]] QString toQString(const Text& text) { return toQString(text.view()); }
 

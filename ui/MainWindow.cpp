@@ -4,11 +4,13 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 #include <QWindow>
 
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
+#include "vantrel/charset.h"
 #include "vantrel/links.h"
 #include "vantrel/reader.h"
 #include "vantrel/version.h"
@@ -26,6 +28,13 @@ const QString NO_THUNDER_ADDRESS = u"未能从输入区的内容中读出迅雷�
 const QString NO_FLASHGET_ADDRESS = u"未能从输入区的内容中读出快车地址对应的普通地址!"_s;
 const QString COPIED = u"已复制输出区内容到剪贴板!"_s;
 const QString PASTED = u"已从剪贴板粘贴内容到输入区!"_s;
+
+// Frees a text's bytes now. (Assigning an empty Text would keep them: a
+// std::string keeps its buffer when given a short value.)
+void release(Text& text)
+{
+    [[maybe_unused]] const Text gone = std::move(text);
+}
 
 // Two controls ask for SimSun ("宋体"); without it, another Song/Ming face
 // keeps their look, rather than whatever sans face the system would pick.
@@ -77,37 +86,44 @@ void MainWindow::readFlashgetLink()
     convertLink(fromFlashgetLink, ASK_FOR_FLASHGET_LINK, NO_FLASHGET_ADDRESS);
 }
 
+// A text of many megabytes goes from box to box without a full-size copy that
+// is not needed: the input is read a block at a time into GBK, each buffer is
+// freed as soon as the next is made, and an ASCII result (every link) enters
+// the output box as Latin-1, never widened whole.
 void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMessage)
 {
     // Taken exactly as typed: no trimming, no check of the scheme.
-    const QString input = ui_->编辑框1->text();
-    if (input.isEmpty()) {
+    if (ui_->编辑框1->isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
-    ui_->编辑框2->setText(gbk_.toQString(operation(gbk_.toText(input))));
+    ui_->编辑框2->clear();  // replaced below in any case: no need to hold it beside the new one
+    Text result = operation(inputAsGbk());  // the GBK address is freed here, before the box takes the link
+    showGbk(std::move(result));
 }
 
 void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage,
                              const QString& unreadMessage)
 {
-    const QString input = ui_->编辑框1->text();
-    if (input.isEmpty()) {
+    if (ui_->编辑框1->isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
-    const Text link = gbk_.toText(input);
-    const Text exact = exactReading(link);
+    ui_->编辑框2->clear();  // replaced below in any case
+    Text link = inputAsGbk();
+    Text exact = exactReading(link);
     // A whole address in GBK stays exactly as the link's own format reads
     // it. Where that reading gives nothing (a lower-case scheme, a stray "/",
     // a qqdl link, a missing "="), or bytes that are UTF-8 and would show
     // garbled as GBK, the reader's address stands in.
     const Charset charset = detectCharset(exact.view());
     if (!exact.empty() && charset != Charset::Utf8) {
-        ui_->编辑框2->setText(gbk_.toQString(exact));
+        release(link);
+        showGbk(std::move(exact));
         return;
     }
     const Reading reading = readLink(link.view());
+    release(link);
     if (reading.ok()) {
         ui_->编辑框2->setText(reading.charset == Charset::Gbk || reading.charset == Charset::Binary
                                  ? gbk_.toQString(reading.address)
@@ -120,16 +136,49 @@ void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& e
     }
 }
 
+Text MainWindow::inputAsGbk()
+{
+    std::string gbk;
+    // Room for ASCII with some Chinese, no regrowth; pages never written are
+    // never taken from the system.
+    gbk.reserve(static_cast<std::size_t>(ui_->编辑框1->document()->characterCount()) * 2);
+    ui_->编辑框1->readText([&](QStringView part) { gbk_.appendGbk(part, gbk); });
+    return Text(std::move(gbk));
+}
+
+void MainWindow::showGbk(Text text)
+{
+    const std::string_view bytes = text.view();
+    if (isAscii(bytes)) {
+        ui_->编辑框2->setText(QLatin1StringView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        return;
+    }
+    QString unicode = gbk_.toQString(text);
+    release(text);
+    ui_->编辑框2->setText(unicode);
+}
+
 void MainWindow::copyOutput()
 {
-    QGuiApplication::clipboard()->setText(ui_->编辑框2->text());
+    // As UTF-8, what the clipboard hands out: a long text is not held as
+    // UTF-16 once more.
+    auto* mime = new QMimeData;
+    mime->setData(u"text/plain"_s, ui_->编辑框2->toUtf8());
+    QGuiApplication::clipboard()->setMimeData(mime);
+    copied_ = mime;
     tell(QMessageBox::Information, COPIED);
 }
 
 void MainWindow::pasteInput()
 {
     ui_->编辑框1->clear();
-    ui_->编辑框1->insertText(QGuiApplication::clipboard()->text());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // What this window copied is still held as UTF-8: read in pieces, it is
+    // never held whole as UTF-16 beside the box.
+    if (clipboard->ownsClipboard() && clipboard->mimeData() == copied_)
+        ui_->编辑框1->insertUtf8(copied_->data(u"text/plain"_s));
+    else
+        ui_->编辑框1->insertText(clipboard->text());
     tell(QMessageBox::Information, PASTED);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStringView>
 #include <QWidget>
 
@@ -48,10 +49,17 @@ private:
     // the exact reading loses the address; says `unreadMessage` when neither
     // gives one.
     void convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage, const QString& unreadMessage);
+    // The input box's content in GBK, read a block at a time.
+    Text inputAsGbk();
+    // Shows GBK bytes in the output box.
+    void showGbk(Text text);
     void tell(QMessageBox::Icon icon, const QString& message);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     GbkBridge gbk_;
+    // The clipboard's content when this window put it there; the clipboard
+    // owns it. Only compared with what the clipboard holds.
+    const QMimeData* copied_ = nullptr;
 };
 
 }  // namespace vantrel

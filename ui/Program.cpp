@@ -13,6 +13,9 @@
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <xcb/xcb.h>
 #endif
@@ -203,6 +206,15 @@ std::optional<int> answerCommandLine(const QStringList& arguments)
         return 2;
     }
     return std::nullopt;
+}
+
+void setUpMemory()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold also stops glibc from raising it as large blocks are
+    // freed, which would move them back into the heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)

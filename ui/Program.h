@@ -13,6 +13,14 @@ namespace vantrel {
 
 class MainWindow;
 
+// Sets how the C library hands out memory, once, before anything else:
+// buffers of a megabyte or more (a long text and its copies) get pages of
+// their own, which go back to the system when freed and grow without being
+// copied. Without it glibc serves buffers of up to 32 MiB from its heap, where
+// each growth copies the whole and freed room stays counted against the
+// program. Nothing on platforms other than glibc's.
+void setUpMemory();
+
 // Names the application and its version, as --version and the window give
 // them. Needs no QCoreApplication.
 void describeApplication();

@@ -3,10 +3,17 @@
 // reports a press of the left mouse button.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QPlainTextEdit>
 #include <QStringView>
 
+#include <functional>
+
 namespace vantrel {
+
+class PieceWriter;
 
 // Qt's text document cannot hold every text as it is. It lays out a paragraph
 // as a whole, so a single long line (a long link) would freeze the window for
@@ -30,12 +37,22 @@ public:
     using QPlainTextEdit::QPlainTextEdit;
 
     [[nodiscard]] QString text() const;
+    [[nodiscard]] bool isEmpty() const;
+    // The text in order, a part at a time, without joining a long content.
+    void readText(const std::function<void(QStringView)>& part) const;
+    // The text as UTF-8, made without a UTF-16 copy of the whole.
+    [[nodiscard]] QByteArray toUtf8() const;
     // Whether text() equals `text`, without reading a long content whole.
     [[nodiscard]] bool holds(QStringView text) const;
     // Replaces the whole content; the undo history starts anew.
     void setText(const QString& text);
+    // The same for a text in Latin-1 (a link is ASCII), never widened whole.
+    void setText(QLatin1StringView text);
     // In place of the selection, as one step that can be undone.
     void insertText(const QString& text);
+    // The same for a text in UTF-8, read as QString::fromUtf8 reads it but
+    // never converted whole.
+    void insertUtf8(QByteArrayView utf8);
 
     // QPlainTextEdit's names for the same, which would otherwise bypass the
     // marks (they are not virtual: through a QPlainTextEdit* they still do).
@@ -55,6 +72,8 @@ protected:
 
 private:
     [[nodiscard]] QString textBetween(int start, int end) const;
+    void readBetween(int start, int end, const std::function<void(QStringView)>& part) const;
+    void replaceContent(const std::function<void(PieceWriter&)>& write);
     [[nodiscard]] bool isPieceBreak(int position) const;
 };
 

@@ -5,6 +5,7 @@
 
 int main(int argc, char* argv[])
 {
+    vantrel::setUpMemory();
     vantrel::describeApplication();
     if (vantrel::asksForInformation(argc, argv)) {
         // Help and the version need no display.

@@ -1,6 +1,5 @@
 #include "vantrel/base64.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -198,18 +197,9 @@ char* base64Encode(std::string_view bytes, char* out) noexcept
 
 Text base64Encode(std::string_view bytes)
 {
-    // Written through a small buffer that stays in the cache and appended to
-    // space reserved once: no pass over the whole result to zero it first.
-    std::string text;
-    text.reserve(base64EncodedSize(bytes.size()));
-    constexpr std::size_t GROUPS_PER_CHUNK = 1024;
-    char chunk[GROUPS_PER_CHUNK * 4];
-    while (bytes.size() > GROUPS_PER_CHUNK * 3) {
-        const std::string_view piece = bytes.substr(0, GROUPS_PER_CHUNK * 3);
-        text.append(chunk, static_cast<std::size_t>(base64Encode(piece, chunk) - chunk));
-        bytes.remove_prefix(piece.size());
-    }
-    text.append(chunk, static_cast<std::size_t>(base64Encode(bytes, chunk) - chunk));
+    // Sized once and written in place: no copy, no regrowth.
+    std::string text(base64EncodedSize(bytes.size()), '\0');
+    base64Encode(bytes, text.data());
     return detail::TextAccess::adopt(std::move(text));
 }
 
@@ -244,23 +234,10 @@ char* base64Decode(std::string_view base64, char* out) noexcept
 
 ByteString base64Decode(const Text& base64)
 {
-    // As in base64Encode: through a small buffer, appended to reserved space.
-    std::string_view text = base64.view();
-    if (text.empty() || text.size() % 4 != 0)
-        return {};
-    std::string bytes;
-    bytes.reserve(base64DecodedCapacity(text.size()));
-    constexpr std::size_t GROUPS_PER_CHUNK = 1024;
-    char chunk[GROUPS_PER_CHUNK * 3 + 2];
-    auto in = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t groups = text.size() / 4 - 1; groups > 0;) {
-        const std::size_t k = std::min(groups, GROUPS_PER_CHUNK);
-        bytes.append(chunk, static_cast<std::size_t>(decodeGroups(in, k, chunk) - chunk));
-        in += k * 4;
-        groups -= k;
-    }
-    const auto lastGroup = std::string_view(reinterpret_cast<const char*>(in), 4);
-    bytes.append(chunk, static_cast<std::size_t>(base64Decode(lastGroup, chunk) - chunk));
+    // Sized once for the most it can give, written in place, then cut to
+    // what it gave (pads and zero bytes give less).
+    std::string bytes(base64DecodedCapacity(base64.size()), '\0');
+    bytes.resize(static_cast<std::size_t>(base64Decode(base64.view(), bytes.data()) - bytes.data()));
     return bytes;
 }
 

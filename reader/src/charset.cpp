@@ -6,6 +6,10 @@
 
 #include "gbk_backend.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace vantrel {
 
 namespace {
@@ -175,6 +179,32 @@ std::size_t gbkCut(std::string_view gbk, std::size_t from, std::size_t limit) no
 
 constexpr std::size_t CHUNK_UNITS = 4096;
 
+// Copies the run of ASCII characters other than zero at the start of `in`,
+// eight at a time, narrowed to bytes; returns how many it copied (it may
+// leave a few for the caller). SSE2, which every x86-64 processor has,
+// where the compiler offers it; elsewhere a plain loop.
+std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
+{
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(0x80);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // 1 to 0x7F, compared as signed: units from 0x8000 up are negative.
+        const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(v, zero), _mm_cmplt_epi16(v, limit));
+        if (_mm_movemask_epi8(ascii) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+        out += 8;
+    }
+#else
+    for (; i < n && in[i] != 0 && in[i] < 0x80; ++i)
+        *out++ = static_cast<char>(in[i]);
+#endif
+    return i;
+}
+
 }  // namespace
 
 namespace detail {
@@ -236,7 +266,7 @@ bool isValidGbk(std::string_view bytes) noexcept
     for (std::size_t i = asciiPrefix(bytes); i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            ++i;
+            i += asciiPrefix(bytes.substr(i));  // eight bytes a step
             continue;
         }
         if (!isGbkLead(b) || i + 1 >= bytes.size() || !isGbkTrail(static_cast<unsigned char>(bytes[i + 1])))
@@ -325,6 +355,9 @@ void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
         char* o = chunk;
         const std::size_t end = std::min(n, i + CHUNK_UNITS);
         for (; i < end; ++i) {
+            i += asciiRun(utf16.data() + i, end - i, o);
+            if (i == end)
+                break;
             const char16_t c = utf16[i];
             if (c < 0x80 && c != 0) {
                 *o++ = static_cast<char>(c);
@@ -390,14 +423,55 @@ void GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
     appendGbk(std::u16string_view(chunk, filled), gbk);
 }
 
+char16_t GbkConverter::learnPair(unsigned char lead, unsigned char trail)
+{
+    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    char16_t units[2];
+    const char16_t* end = detail::gbkToUtf16(*backend_, std::string_view(bytes, 2), units);
+    const char16_t entry = end - units == 1 && units[0] != 0 && units[0] != NOT_ONE_UNIT ? units[0] : NOT_ONE_UNIT;
+    unicodeOf_[(lead & 0x7Fu) << 8 | trail] = entry;
+    return entry;
+}
+
 char16_t* GbkConverter::toUtf16(std::string_view gbk, char16_t* out)
 {
     if (!available())
         return out;
-    const std::size_t ascii = asciiPrefix(gbk);
-    out = std::transform(gbk.begin(), gbk.begin() + static_cast<std::ptrdiff_t>(ascii), out,
-                         [](char c) { return static_cast<char16_t>(c); });
-    return ascii == gbk.size() ? out : detail::gbkToUtf16(*backend_, gbk.substr(ascii), out);
+    // ASCII as it is, and each lead byte with a trail byte from what the
+    // system's converter made of the pair the first time it was met: a text
+    // of millions of characters holds a few thousand different ones.
+    const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t n = gbk.size();
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            const std::size_t run = asciiPrefix(gbk.substr(i));
+            out = std::transform(p + i, p + i + run, out, [](unsigned char c) { return char16_t{c}; });
+            i += run;
+            continue;
+        }
+        if (i + 1 < n && isGbkLead(p[i]) && isGbkTrail(p[i + 1])) {
+            if (!unicodeOf_)
+                unicodeOf_ = std::make_unique<char16_t[]>(0x8000);
+            char16_t c = unicodeOf_[(p[i] & 0x7Fu) << 8 | p[i + 1]];
+            if (c == 0)
+                c = learnPair(p[i], p[i + 1]);
+            if (c != NOT_ONE_UNIT) {
+                *out++ = c;
+                i += 2;
+                continue;
+            }
+        }
+        // Anything else (0x80, 0xFF, a lead byte without a trail byte, a pair
+        // the system reads otherwise) the system's converter reads, up to the
+        // next byte below 0x40: such a byte neither begins nor ends a
+        // character, so the reading there is what the whole text would get.
+        std::size_t j = i + 1;
+        while (j < n && p[j] >= 0x40)
+            ++j;
+        out = detail::gbkToUtf16(*backend_, gbk.substr(i, j - i), out);
+        i = j;
+    }
+    return out;
 }
 
 void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
@@ -412,7 +486,7 @@ void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
         if (from == gbk.size())
             break;
         const std::size_t to = gbk.size() - from <= CHUNK_UNITS ? gbk.size() : gbkCut(gbk, from, from + CHUNK_UNITS);
-        char16_t* end = detail::gbkToUtf16(*backend_, gbk.substr(from, to - from), chunk);
+        char16_t* end = toUtf16(gbk.substr(from, to - from), chunk);
         appendUtf8FromUtf16(std::u16string_view(chunk, static_cast<std::size_t>(end - chunk)), utf8);
         from = to;
     }

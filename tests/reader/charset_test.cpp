@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "case_name.h"
@@ -187,6 +188,35 @@ TEST(GbkConverter, GivesWhatTheSystemConverterGives)
     std::string again;  // now every character is known
     converter.appendGbk(text, again);
     EXPECT_TRUE(again == expected);
+}
+
+// GBK to Unicode the same way: every two-byte sequence, in one text where
+// each leans on its neighbours, and random bytes, read as the system's
+// converter reads them in one go.
+TEST(GbkConverter, ReadsBytesAsTheSystemConverterReadsThem)
+{
+    std::string text = "a";
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            text += static_cast<char>(lead);
+            text += static_cast<char>(trail);
+        }
+        text += static_cast<char>(lead);  // shifts the pairs by one from here on
+    }
+    std::mt19937 random(8);
+    for (int i = 0; i < 1 << 18; ++i)
+        text += static_cast<char>(random() % 3 == 0 ? random() % 0x80 : 0x80 + random() % 0x80);
+    std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> system(detail::openGbkBackend());
+    ASSERT_TRUE(system);
+    std::u16string expected(text.size(), u'#');
+    expected.resize(static_cast<std::size_t>(detail::gbkToUtf16(*system, text, expected.data()) - expected.data()));
+
+    GbkConverter converter;
+    for (int pass = 0; pass < 2; ++pass) {  // learning, then known
+        std::u16string units(text.size(), u'#');
+        units.resize(static_cast<std::size_t>(converter.toUtf16(text, units.data()) - units.data()));
+        EXPECT_TRUE(units == expected) << "pass " << pass;
+    }
 }
 
 TEST(GbkConverter, OpensOnFirstUse)

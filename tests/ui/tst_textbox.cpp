@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <algorithm>
+
 #include "TextBox.h"
 
 using vantrel::TextBox;
@@ -35,6 +37,7 @@ private slots:
 
     void keepsTheTextExactly_data();
     void keepsTheTextExactly();
+    void utf8IsReadAsQtReadsIt();
     void longLinesAreHeldInPieces();
     void copyAndPasteJoinThePieces();
     void typedTextReadsBackAsTyped_data();
@@ -82,6 +85,10 @@ void TextBoxTest::keepsTheTextExactly_data()
     QTest::newRow("breaks inside a long line's pieces")
         << line(PIECE - 1) + u"\r\n"_qs + line(PIECE) + u'\uFDD0' + line(2 * PIECE) + u"\u2029\r"_qs;
     QTest::newRow("characters Qt keeps in a line") << u"a\u2028b\u000Bc\u000Cd\u0085e\uFFFCf"_qs;
+    // A Latin-1 text enters a few pieces at a time: line breaks where one
+    // such chunk ends and the next begins.
+    QTest::newRow("CR LF across Latin-1 chunks") << line(16 * PIECE - 1) + u"\r\n"_qs + line(5);
+    QTest::newRow("CR alone at a Latin-1 chunk's end") << line(16 * PIECE - 1) + u"\rz\n"_qs + line(PIECE + 1);
 }
 
 void TextBoxTest::keepsTheTextExactly()
@@ -89,6 +96,8 @@ void TextBoxTest::keepsTheTextExactly()
     QFETCH(QString, text);
     box_->setText(text);
     QCOMPARE(box_->text(), text);
+    QCOMPARE(box_->isEmpty(), text.isEmpty());
+    QCOMPARE(box_->toUtf8(), text.toUtf8());
     QCOMPARE(box_->toPlainText(), text);
     QCOMPARE(box_->property("plainText").toString(), text);
     box_->selectAll();
@@ -103,6 +112,31 @@ void TextBoxTest::keepsTheTextExactly()
     QCOMPARE(box_->text(), text);
     box_->setPlainText(text);  // as the window's layout sets the prompt
     QCOMPARE(box_->text(), text);
+    box_->clear();
+    box_->insertUtf8(text.toUtf8());
+    QCOMPARE(box_->text(), text);
+
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) {
+        box_->setText(QLatin1StringView(text.toLatin1()));
+        QCOMPARE(box_->text(), text);
+    }
+}
+
+void TextBoxTest::utf8IsReadAsQtReadsIt()
+{
+    // Read a chunk at a time: a character cut between two chunks, bytes that
+    // are not UTF-8, byte order marks at the start and inside, and texts that
+    // end in the middle of a character.
+    const QByteArray body = "\xEF\xBB\xBF" + line(16 * PIECE - 2).toUtf8() + "\xF0\x9F\x98\x80\xFF\xE4\xB8x\r" +
+                            QByteArray(16 * PIECE - 7, 'b') + "\xE4\xB8\xAD\r\n";
+    for (const QByteArray& end : {QByteArray("\xE4"), QByteArray("\xE4\xB8"), QByteArray("x\xEF\xBB\xBF\xEF\xBB\xBF\xF0\x9F"),
+                                  QByteArray("\xE4\xB8\xAD"), QByteArray("\xC3x")}) {
+        for (const QByteArray& utf8 : {body + end, end}) {
+            box_->clear();
+            box_->insertUtf8(utf8);
+            QCOMPARE(box_->text(), QString::fromUtf8(utf8));
+        }
+    }
 }
 
 void TextBoxTest::longLinesAreHeldInPieces()

@@ -83,12 +83,18 @@ public:
 private:
     static constexpr std::uint16_t UNMAPPABLE = 0xFFFF;
     std::uint16_t learn(char16_t c);
+    char16_t learnPair(unsigned char lead, unsigned char trail);
 
     std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> backend_;
     bool opened_ = false;
     // The GBK bytes of each BMP character met so far: 0 not yet known; below
     // 0x100 one byte; UNMAPPABLE none; otherwise lead byte << 8 | trail byte.
     std::unique_ptr<std::uint16_t[]> gbkOf_;
+    // The character of each two-byte sequence met so far, indexed by
+    // (lead & 0x7F) << 8 | trail: 0 not yet known; NOT_ONE_UNIT when the
+    // system's converter does not read the two bytes as one character.
+    static constexpr char16_t NOT_ONE_UNIT = 0xFFFF;
+    std::unique_ptr<char16_t[]> unicodeOf_;
 };
 
 }  // namespace vantrel
