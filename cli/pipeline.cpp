@@ -19,13 +19,23 @@ constexpr std::size_t BATCH_SIZE = std::size_t{256} << 10;
 constexpr std::size_t READ_SIZE = std::size_t{64} << 10;
 constexpr std::size_t IN_FLIGHT = 6;
 
+// How many "\n" the bytes hold.
+std::uint64_t countLines(std::string_view bytes)
+{
+    std::uint64_t count = 0;
+    const char* end = bytes.data() + bytes.size();
+    for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++count;
+    return count;
+}
+
 void convertBatch(Batch& batch, LineConverter& converter)
 {
     if (batch.tooLong) {
         converter.skipped(batch.firstLine, batch);
         return;
     }
-    std::string_view rest = batch.input;
+    std::string_view rest = batch.input.view();
     for (std::uint64_t number = batch.firstLine; !rest.empty(); ++number) {
         const std::size_t lf = rest.find('\n');
         std::string_view line = rest.substr(0, lf);
@@ -142,17 +152,36 @@ private:
 
 // Appends up to READ_SIZE bytes of input; says whether the input had that
 // many at hand (false: it has ended, or a pipe or terminal has no more yet).
-bool readMore(Input& input, std::string& into, bool& ended)
+bool readMore(Input& input, InputBytes& into, bool& ended)
 {
-    const std::size_t at = into.size();
-    into.resize(at + READ_SIZE);
-    const std::size_t n = input.read(into.data() + at, READ_SIZE);
-    into.resize(at + n);
+    const std::size_t n = input.read(into.room(READ_SIZE), READ_SIZE);
+    into.commit(n);
     ended = n == 0;
     return n == READ_SIZE;
 }
 
 }  // namespace
+
+void InputBytes::assign(std::string_view bytes)
+{
+    size_ = 0;
+    if (!bytes.empty())  // no copy from the null pointer of an empty view
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    size_ = bytes.size();
+}
+
+char* InputBytes::room(std::size_t count)
+{
+    if (capacity_ - size_ < count) {
+        const std::size_t capacity = std::max(size_ + count, capacity_ * 2);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);  // not zeroed: it is written before read
+        if (size_ > 0)
+            std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return data_.get() + size_;
+}
 
 bool convertLines(Input& input, Output& output, Reporter& reporter,
                   const std::function<std::unique_ptr<LineConverter>()>& makeConverter)
@@ -174,7 +203,7 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
         idle.push_back(done);
     };
 
-    std::string carry;  // the start of a line whose end is not in yet
+    InputBytes carry;  // the start of a line whose end is not in yet
     std::uint64_t nextLine = 1;
     std::uint64_t bytes = 0;
     bool ended = false;
@@ -197,9 +226,9 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
             const bool found = std::memchr(batch.input.data() + searched, '\n', batch.input.size() - searched) != nullptr;
             searched = batch.input.size();
             if (found && (batch.input.size() >= BATCH_SIZE || !plenty)) {
-                const std::size_t end = batch.input.rfind('\n') + 1;
-                carry.assign(batch.input, end);
-                batch.input.resize(end);
+                const std::size_t end = batch.input.view().rfind('\n') + 1;
+                carry.assign(batch.input.view().substr(end));
+                batch.input.shrink(end);
                 break;
             }
             if (ended)
@@ -211,8 +240,8 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
                     batch.input.clear();
                     readMore(input, batch.input, ended);
                     bytes += batch.input.size();
-                    if (const std::size_t lf = batch.input.find('\n'); lf != std::string::npos) {
-                        carry.assign(batch.input, lf + 1);
+                    if (const std::size_t lf = batch.input.view().find('\n'); lf != std::string_view::npos) {
+                        carry.assign(batch.input.view().substr(lf + 1));
                         break;
                     }
                     if (ended)
@@ -236,8 +265,7 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
             idle.push_back(&batch);
             continue;
         }
-        nextLine += batch.tooLong ? 1
-                                  : static_cast<std::uint64_t>(std::count(batch.input.begin(), batch.input.end(), '\n'));
+        nextLine += batch.tooLong ? 1 : countLines(batch.input.view());
         workers.hand(&batch);
     }
     while (workers.busy() > 0)

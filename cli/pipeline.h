@@ -5,6 +5,7 @@
 // line typed or piped in is answered at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,8 +23,34 @@ class Reporter;
 // A line longer than this is skipped whole and reported.
 inline constexpr std::size_t MAX_LINE = std::size_t{4} << 20;
 
+// Bytes read from the input, in a buffer that grows without being zeroed.
+class InputBytes {
+public:
+    [[nodiscard]] const char* data() const { return data_.get(); }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::string_view view() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+    void shrink(std::size_t size) { size_ = size; }
+    void assign(std::string_view bytes);
+    // Room for `count` more bytes after the content; fill, then commit.
+    char* room(std::size_t count);
+    void commit(std::size_t count) { size_ += count; }
+    void swap(InputBytes& other) noexcept
+    {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 struct Batch {
-    std::string input;  // whole lines; only the input's last line may lack its "\n"
+    InputBytes input;  // whole lines; only the input's last line may lack its "\n"
     std::uint64_t firstLine = 1;
     bool tooLong = false;  // instead of lines: line firstLine was longer than MAX_LINE
     std::string output;

@@ -70,6 +70,12 @@ void Output::line(std::string_view text)
 
 void Output::write(std::string_view text)
 {
+    // A batch's output goes out as it is, not copied into the buffer first.
+    if (text.size() >= OUTPUT_SIZE) {
+        flush();
+        written_ = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && written_;
+        return;
+    }
     buffer_.append(text);
     if (buffer_.size() >= OUTPUT_SIZE)
         flush();
@@ -84,9 +90,10 @@ void Output::endLine()
 
 bool Output::flush()
 {
-    const bool written = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
+    written_ = (buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size()) && written_;
     buffer_.clear();
-    return written && std::fflush(stdout) == 0;
+    written_ = std::fflush(stdout) == 0 && written_;
+    return written_;
 }
 
 Reporter::Reporter(std::string program, bool quiet, bool progress)

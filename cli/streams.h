@@ -52,11 +52,12 @@ public:
     // The text of a line, appended to in place; endLine() completes it.
     std::string& pending() { return buffer_; }
     void endLine();
-    // False when writing failed (a full disk, a closed pipe).
+    // False when some writing failed (a full disk, a closed pipe).
     bool flush();
 
 private:
     std::string buffer_;
+    bool written_ = true;  // nothing has failed to be written so far
 };
 
 // Messages on standard error, and the progress line while a large file is

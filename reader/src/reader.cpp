@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <span>
 
 #include "vantrel/base64.h"
@@ -165,6 +168,17 @@ constexpr bool controlOrHighByte(std::uint64_t w) noexcept
 bool isPrintableAscii(std::string_view text) noexcept
 {
     std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes a step where the processor has SSE2 (every x86-64 one).
+    // Signed comparison: bytes above 0x7F count as below 0x20.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del))) != 0)
+            return false;
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + i, 8);
