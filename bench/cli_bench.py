@@ -44,6 +44,19 @@ def run(command, stdin_path=None):
     return seconds, int(kib[-1]) / 1024.0
 
 
+def ten_times(path):
+    """A file holding the one at `path` ten times over, made once."""
+    root, extension = os.path.splitext(path)
+    big = f"{root}-x10{extension}"
+    if not os.path.exists(big):
+        with open(path, "rb") as source:
+            data = source.read()
+        with open(big, "wb") as out:
+            for _ in range(10):
+                out.write(data)
+    return big
+
+
 def describe(samples):
     ordered = sorted(samples)
     return statistics.median(ordered), ordered[0], ordered[-1]
@@ -103,18 +116,8 @@ def main():
         print()
 
     # Memory does not grow with the input: the same links, ten times over.
-    big = os.path.join(folder, "links-x10.txt")
-    if not os.path.exists(big):
-        with open(big, "wb") as out, open(links, "rb") as source:
-            data = source.read()
-            for _ in range(10):
-                out.write(data)
-    bigAddresses = os.path.join(folder, "addresses-x10.txt")
-    if not os.path.exists(bigAddresses):
-        with open(bigAddresses, "wb") as out, open(addresses, "rb") as source:
-            data = source.read()
-            for _ in range(10):
-                out.write(data)
+    big = ten_times(links)
+    bigAddresses = ten_times(addresses)
     s, m_decode = run([args.cli, "decode", big])
     s2, m_encode = run([args.cli, "encode", "--to", "thunder", bigAddresses])
     print(f"  peak RSS, ten times the links ({os.path.getsize(big) / 2**30:.1f} GiB): decode {m_decode:.1f} MiB "

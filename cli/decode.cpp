@@ -1,6 +1,5 @@
 // vantrel-cli decode: one link per line in, one address per line out.
 #include "commands.h"
-#include "pipeline.h"
 #include "session.h"
 
 namespace vantrel::cli {
@@ -63,12 +62,7 @@ private:
 
 int decodeCommand(const Options& options, Reporter& reporter)
 {
-    Session session(options, reporter);
-    return session.run([&](Input& input) {
-        const auto make = [&] { return std::make_unique<Decoder>(options, input.name()); };
-        if (convertLines(input, session.output(), reporter, make))
-            session.someFailed();
-    });
+    return convertEachInput<Decoder>(options, reporter);
 }
 
 }  // namespace vantrel::cli

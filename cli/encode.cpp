@@ -1,6 +1,5 @@
 // vantrel-cli encode: one address per line in, one link per line out.
 #include "commands.h"
-#include "pipeline.h"
 #include "session.h"
 #include "vantrel/links.h"
 
@@ -104,12 +103,7 @@ private:
 
 int encodeCommand(const Options& options, Reporter& reporter)
 {
-    Session session(options, reporter);
-    return session.run([&](Input& input) {
-        const auto make = [&] { return std::make_unique<Encoder>(options, input.name()); };
-        if (convertLines(input, session.output(), reporter, make))
-            session.someFailed();
-    });
+    return convertEachInput<Encoder>(options, reporter);
 }
 
 }  // namespace vantrel::cli

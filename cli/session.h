@@ -3,12 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "pipeline.h"
 #include "streams.h"
 
 namespace vantrel::cli {
@@ -37,6 +39,19 @@ private:
     Output output_;
     int status_ = ALL_CONVERTED;
 };
+
+// Runs a command that converts line by line: every input in turn through
+// converters of type C, made from the options and the input's name.
+template <class C>
+int convertEachInput(const Options& options, Reporter& reporter)
+{
+    Session session(options, reporter);
+    return session.run([&](Input& input) {
+        const auto make = [&] { return std::make_unique<C>(options, input.name()); };
+        if (convertLines(input, session.output(), reporter, make))
+            session.someFailed();
+    });
+}
 
 // A JSON record's common fields: file, line, input.
 Json record(std::string_view file, std::uint64_t line, std::string_view text);

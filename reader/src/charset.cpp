@@ -161,22 +161,6 @@ void appendUtf8FromUtf16(std::u16string_view text, std::string& out)
     out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
 }
 
-// Where GBK bytes can be cut without splitting a character: the end of the
-// last whole sequence that ends at or before `limit`, which lies at least two
-// bytes past `from`. Any byte 0x81-0xFE is taken with the byte after it, so
-// that no cut falls between a lead byte and its trail byte.
-std::size_t gbkCut(std::string_view gbk, std::size_t from, std::size_t limit) noexcept
-{
-    std::size_t i = from;
-    while (i < limit) {
-        const std::size_t step = isGbkLead(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
-        if (i + step > limit)
-            break;
-        i += step;
-    }
-    return i;
-}
-
 constexpr std::size_t CHUNK_UNITS = 4096;
 
 // Copies the run of ASCII characters other than zero at the start of `in`,
@@ -208,6 +192,18 @@ std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 }  // namespace
 
 namespace detail {
+
+std::size_t gbkCut(std::string_view gbk, std::size_t limit) noexcept
+{
+    std::size_t i = 0;
+    while (i < limit) {
+        const std::size_t step = isGbkLead(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
+        if (i + step > limit)
+            break;
+        i += step;
+    }
+    return i;
+}
 
 std::size_t percentEncode(char32_t character, char* out) noexcept
 {
@@ -485,7 +481,8 @@ void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
         from += ascii;
         if (from == gbk.size())
             break;
-        const std::size_t to = gbk.size() - from <= CHUNK_UNITS ? gbk.size() : gbkCut(gbk, from, from + CHUNK_UNITS);
+        const std::size_t to = gbk.size() - from <= CHUNK_UNITS ? gbk.size()
+                                                            : from + detail::gbkCut(gbk.substr(from), CHUNK_UNITS);
         char16_t* end = toUtf16(gbk.substr(from, to - from), chunk);
         appendUtf8FromUtf16(std::u16string_view(chunk, static_cast<std::size_t>(end - chunk)), utf8);
         from = to;

@@ -15,6 +15,12 @@ namespace vantrel::detail {
 inline constexpr std::size_t PERCENT_ENCODED_MAX = 12;
 std::size_t percentEncode(char32_t character, char* out) noexcept;
 
+// Where GBK bytes may be cut at or before `limit` without splitting a
+// character: any byte 0x81-0xFE is taken with the byte after it, so that no
+// cut falls between a lead byte and its trail byte. At least one byte when
+// `limit` is at least two.
+std::size_t gbkCut(std::string_view gbk, std::size_t limit) noexcept;
+
 // Whether the converter exists, without opening it.
 bool gbkBackendExists() noexcept;
 

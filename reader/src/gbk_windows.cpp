@@ -83,20 +83,6 @@ int decodeRun(std::string_view run, char16_t* out)
                                reinterpret_cast<wchar_t*>(out), static_cast<int>(run.size()));
 }
 
-// Where a run of GBK bytes may end: not between a lead byte and the byte
-// after it, so that every sequence reaches the API whole.
-std::size_t cutBytes(std::string_view gbk, std::size_t limit) noexcept
-{
-    std::size_t i = 0;
-    while (i < limit) {
-        const std::size_t step = isLead(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
-        if (i + step > limit)
-            break;
-        i += step;
-    }
-    return i;
-}
-
 }  // namespace
 
 struct GbkBackend {
@@ -191,7 +177,7 @@ void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& ou
 char16_t* gbkToUtf16(GbkBackend& backend, std::string_view gbk, char16_t* out)
 {
     while (!gbk.empty()) {
-        const std::size_t length = cutBytes(gbk, std::min(gbk.size(), RUN_BYTES));
+        const std::size_t length = gbkCut(gbk, std::min(gbk.size(), RUN_BYTES));
         const std::string_view run = gbk.substr(0, length);
         gbk.remove_prefix(length);
         if (const int written = decodeRun(run, out); written > 0) {

@@ -3,12 +3,7 @@
 # libraries there (a scratch prefix).
 #   cmake -D PREFIX=... -D WORK_DIR=... -D VERSION=... [-D BUILD_DIR=...]
 #         [-D GENERATOR=...] [-D CXX=...] [-D CXX_FLAGS=...] [-D BUILD_TYPE=...] -P run.cmake
-function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "consumer: ${what} failed (${status})")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run-step.cmake)
 
 set(build "${WORK_DIR}/build")
 file(REMOVE_RECURSE "${WORK_DIR}")

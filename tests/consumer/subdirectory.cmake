@@ -1,12 +1,7 @@
 # Configures, builds and runs tests/consumer/subdirectory: Vantrel's sources
 # added to another project with add_subdirectory.
 #   cmake -D SOURCE_DIR=... -D WORK_DIR=... [-D GENERATOR=...] [-D CXX=...] -P subdirectory.cmake
-function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "subdirectory consumer: ${what} failed (${status})")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run-step.cmake)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(options "-DVANTREL_SOURCE_DIR=${SOURCE_DIR}")
