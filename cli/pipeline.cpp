@@ -23,6 +23,8 @@ constexpr std::size_t IN_FLIGHT = 6;
 std::uint64_t countLines(std::string_view bytes)
 {
     std::uint64_t count = 0;
+    if (bytes.empty())
+        return count;  // memchr may not be given the null pointer of an empty view
     const char* end = bytes.data() + bytes.size();
     for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
         ++count;
@@ -223,7 +225,9 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
         // Whole lines: a batch's worth, or what the input has at hand.
         std::size_t searched = 0;
         for (;;) {
-            const bool found = std::memchr(batch.input.data() + searched, '\n', batch.input.size() - searched) != nullptr;
+            // An empty buffer may not be allocated yet: memchr must not see its null pointer.
+            const bool found = batch.input.size() > searched
+                && std::memchr(batch.input.data() + searched, '\n', batch.input.size() - searched) != nullptr;
             searched = batch.input.size();
             if (found && (batch.input.size() >= BATCH_SIZE || !plenty)) {
                 const std::size_t end = batch.input.view().rfind('\n') + 1;
