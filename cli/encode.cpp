@@ -34,18 +34,22 @@ public:
                 batch.output += '\n';
             return;
         }
-        if (!options_.raw && !isValidUtf8(address))
-            return fail(line, number, "not UTF-8 text (--raw encodes the bytes as they are)", batch);
-
-        bytes_.clear();
-        if (charset_ == Charset::Gbk && !options_.raw) {
-            gbk_.appendGbkFromUtf8(address, bytes_);
-        } else {
-            // A zero byte cannot travel in a link; it goes percent-encoded.
-            for (char c : address)
-                c == '\0' ? bytes_.append("%00") : bytes_.append(1, c);
+        // Most addresses are ASCII without a zero: the same bytes in every charset.
+        std::string_view bytes = address;
+        if (!isAscii(address) || address.find('\0') != std::string_view::npos) {
+            if (!options_.raw && !isValidUtf8(address))
+                return fail(line, number, "not UTF-8 text (--raw encodes the bytes as they are)", batch);
+            bytes_.clear();
+            if (charset_ == Charset::Gbk && !options_.raw) {
+                gbk_.appendGbkFromUtf8(address, bytes_);
+            } else {
+                // A zero byte cannot travel in a link; it goes percent-encoded.
+                for (char c : address)
+                    c == '\0' ? bytes_.append("%00") : bytes_.append(1, c);
+            }
+            bytes = bytes_;
         }
-        toLink(bytes_, link_);
+        toLink(bytes, link_);
         if (!options_.json) {
             batch.output.append(link_);
             batch.output += '\n';
@@ -54,7 +58,7 @@ public:
         Json r = record(file_, number, line);
         r["format"] = formatName(options_.to);
         r["address"] = asUtf8(address);
-        r["charset"] = charsetName(options_.raw ? detectCharset(bytes_) : charset_);
+        r["charset"] = charsetName(options_.raw ? detectCharset(bytes) : charset_);
         r["link"] = link_;
         r["repairs"] = Json::array();
         r["error"] = nullptr;

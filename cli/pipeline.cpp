@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -11,6 +12,10 @@
 
 #include "streams.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace vantrel::cli {
 
 namespace {
@@ -19,16 +24,20 @@ constexpr std::size_t BATCH_SIZE = std::size_t{256} << 10;
 constexpr std::size_t READ_SIZE = std::size_t{64} << 10;
 constexpr std::size_t IN_FLIGHT = 6;
 
-// How many "\n" the bytes hold.
+// How many "\n" the bytes hold: sixteen bytes a step with SSE2, rather than
+// a call for each line.
 std::uint64_t countLines(std::string_view bytes)
 {
     std::uint64_t count = 0;
-    if (bytes.empty())
-        return count;  // memchr may not be given the null pointer of an empty view
-    const char* end = bytes.data() + bytes.size();
-    for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
-        ++count;
-    return count;
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        count += static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+    }
+#endif
+    return count + static_cast<std::uint64_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), '\n'));
 }
 
 void convertBatch(Batch& batch, LineConverter& converter)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "gbk_backend.h"
@@ -52,10 +53,18 @@ constexpr bool isGbkTrail(unsigned char b) noexcept
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
 }
 
-// Length of the ASCII run at the start of `bytes`, eight bytes at a time.
+// Length of the ASCII run at the start of `bytes`: sixteen bytes a step with
+// SSE2 (every x86-64 processor), eight elsewhere.
 std::size_t asciiPrefix(std::string_view bytes) noexcept
 {
     std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        if (const int high = _mm_movemask_epi8(v); high != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    }
+#endif
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
@@ -76,6 +85,12 @@ std::size_t validUtf8Prefix(std::string_view bytes) noexcept
     while (i < n) {
         if (p[i] < 0x80) {
             i += asciiPrefix(bytes.substr(i));
+            continue;
+        }
+        // Most CJK characters: three bytes whose second byte has the plain range.
+        if (p[i] >= 0xE1 && p[i] <= 0xEF && p[i] != 0xED && i + 3 <= n && isContinuation(p[i + 1]) &&
+            isContinuation(p[i + 2])) {
+            i += 3;
             continue;
         }
         const std::size_t length = UTF8_LENGTH[p[i]];
@@ -114,18 +129,6 @@ std::size_t decodeUtf8(std::string_view bytes, std::size_t at, char32_t& charact
     }
     character = value;
     return length;
-}
-
-// Appends one character as UTF-16.
-char16_t* putUtf16(char32_t c, char16_t* out) noexcept
-{
-    if (c < 0x10000) {
-        *out++ = static_cast<char16_t>(c);
-    } else {
-        *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-    return out;
 }
 
 // Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
@@ -274,11 +277,14 @@ bool isValidGbk(std::string_view bytes) noexcept
 
 Charset detectCharset(std::string_view bytes) noexcept
 {
-    if (isAscii(bytes))
+    // The ASCII start is both UTF-8 and GBK: each check begins after it.
+    const std::size_t ascii = asciiPrefix(bytes);
+    if (ascii == bytes.size())
         return Charset::Ascii;
-    if (isValidUtf8(bytes))
+    const std::string_view rest = bytes.substr(ascii);
+    if (isValidUtf8(rest))
         return Charset::Utf8;
-    if (isValidGbk(bytes))
+    if (isValidGbk(rest))
         return Charset::Gbk;
     return Charset::Binary;
 }
@@ -367,56 +373,59 @@ void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
                 o += detail::percentEncode(character, o);
                 continue;
             }
-            if (!gbkOf_)
-                gbkOf_ = std::make_unique<std::uint16_t[]>(0x10000);
-            std::uint16_t entry = c == 0 ? UNMAPPABLE : gbkOf_[c];
-            if (entry == 0)
-                entry = learn(c);
-            if (entry == UNMAPPABLE) {
-                o += detail::percentEncode(c, o);
-            } else if (entry < 0x100) {
-                *o++ = static_cast<char>(entry);
-            } else {
-                *o++ = static_cast<char>(entry >> 8);
-                *o++ = static_cast<char>(entry & 0xFF);
-            }
+            o = putGbk(c, o);
         }
         gbk.append(chunk, static_cast<std::size_t>(o - chunk));
     }
+}
+
+char* GbkConverter::putGbk(char16_t c, char* out)
+{
+    if (!gbkOf_)
+        gbkOf_ = std::make_unique<std::uint16_t[]>(0x10000);
+    std::uint16_t entry = c == 0 ? UNMAPPABLE : gbkOf_[c];
+    if (entry == 0)
+        entry = learn(c);
+    if (entry == UNMAPPABLE)
+        return out + detail::percentEncode(c, out);
+    if (entry < 0x100) {
+        *out++ = static_cast<char>(entry);
+    } else {
+        *out++ = static_cast<char>(entry >> 8);
+        *out++ = static_cast<char>(entry & 0xFF);
+    }
+    return out;
 }
 
 void GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
 {
     if (!available())
         return;
-    if (isAscii(utf8) && utf8.find('\0') == std::string_view::npos) {
-        gbk.append(utf8);
-        return;
-    }
-    // Through UTF-16 a chunk at a time; a chunk never ends inside a surrogate
-    // pair. ASCII runs go across whole; so does a zero, which appendGbk
-    // percent-encodes.
-    char16_t chunk[CHUNK_UNITS];
-    std::size_t filled = 0;
+    // Straight from UTF-8: ASCII runs go across whole, a zero in them
+    // percent-encoded; the other characters a chunk at a time.
+    char chunk[CHUNK_UNITS];
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     for (std::size_t i = 0; i < n;) {
-        if (filled + 2 > CHUNK_UNITS) {
-            appendGbk(std::u16string_view(chunk, filled), gbk);
-            filled = 0;
-        }
         if (p[i] < 0x80) {
-            const std::size_t run = std::min(asciiPrefix(utf8.substr(i)), CHUNK_UNITS - filled);
-            std::transform(p + i, p + i + run, chunk + filled, [](unsigned char c) { return char16_t{c}; });
-            filled += run;
-            i += run;
+            std::string_view run = utf8.substr(i, asciiPrefix(utf8.substr(i)));
+            i += run.size();
+            for (std::size_t zero; (zero = run.find('\0')) != std::string_view::npos; run.remove_prefix(zero + 1))
+                gbk.append(run.substr(0, zero)).append("%00");
+            gbk.append(run);
             continue;
         }
-        char32_t c;
-        i += decodeUtf8(utf8, i, c);
-        filled = static_cast<std::size_t>(putUtf16(c == NOT_UTF8 ? U'\uFFFD' : c, chunk + filled) - chunk);
+        char* o = chunk;
+        while (i < n && p[i] >= 0x80 && o + detail::PERCENT_ENCODED_MAX <= chunk + CHUNK_UNITS) {
+            char32_t c;
+            i += decodeUtf8(utf8, i, c);
+            if (c == NOT_UTF8)
+                c = U'\uFFFD';
+            // Valid UTF-8 holds no surrogates; GBK nothing beyond the Basic Multilingual Plane.
+            o = c < 0x10000 ? putGbk(static_cast<char16_t>(c), o) : o + detail::percentEncode(c, o);
+        }
+        gbk.append(chunk, static_cast<std::size_t>(o - chunk));
     }
-    appendGbk(std::u16string_view(chunk, filled), gbk);
 }
 
 char16_t GbkConverter::learnPair(unsigned char lead, unsigned char trail)

@@ -83,6 +83,9 @@ public:
 private:
     static constexpr std::uint16_t UNMAPPABLE = 0xFFFF;
     std::uint16_t learn(char16_t c);
+    // Writes the GBK bytes of `c`, a BMP character but no surrogate, or its
+    // percent-encoded UTF-8 where GBK has none; returns the end.
+    char* putGbk(char16_t c, char* out);
     char16_t learnPair(unsigned char lead, unsigned char trail);
 
     std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> backend_;
