@@ -446,7 +446,19 @@ bool isPlausibleAddress(std::string_view address) noexcept
 {
     if (!hasScheme(address))
         return false;
-    return std::none_of(address.begin(), address.end(), [](char c) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes a step: a byte up to 0x1F (unsigned), or 0x7F.
+    const __m128i last = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= address.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(address.data() + i));
+        const __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v), _mm_cmpeq_epi8(v, del));
+        if (_mm_movemask_epi8(control) != 0)
+            return false;
+    }
+#endif
+    return std::none_of(address.begin() + static_cast<std::ptrdiff_t>(i), address.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return b < 0x20 || b == 0x7F;
     });

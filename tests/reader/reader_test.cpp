@@ -175,7 +175,7 @@ TEST(Reader, PlausibleAddresses)
                              "http://srv/\xE4\xB8\x80 \x81\x20\x9F~.zip"})
         EXPECT_TRUE(isPlausibleAddress(good)) << good;
     for (const char* bad : {"", "://a", "1http://a", "http", "http://a\tb", "http://a\x7F", "\xD6\xD0:x",
-                            "http://0123456789\x1F", "http://01234567\x7F" "89abcdef"})
+                            "http://0123456789\x1F", "http://01234567\x7F" "89abcdef", "http://a\x01" "bcdefghijklmn"})
         EXPECT_FALSE(isPlausibleAddress(bad)) << bad;
 }
 
