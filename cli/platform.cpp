@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -126,14 +125,6 @@ long readSome(std::FILE* stream, char* buffer, std::size_t size)
     return _read(_fileno(stream), buffer, count);
 }
 
-std::uint64_t regularFileSize(std::FILE* stream)
-{
-    struct _stat64 info {};
-    if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
-        return 0;
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 #else
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
@@ -160,14 +151,6 @@ long readSome(std::FILE* stream, char* buffer, std::size_t size)
         if (n >= 0 || errno != EINTR)
             return static_cast<long>(n);
     }
-}
-
-std::uint64_t regularFileSize(std::FILE* stream)
-{
-    struct stat info {};
-    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))
-        return 0;
-    return static_cast<std::uint64_t>(info.st_size);
 }
 
 #endif

@@ -26,7 +26,4 @@ bool isTerminal(std::FILE* stream);
 // descriptor (not through its buffer): 0 at the end, -1 with errno on failure.
 long readSome(std::FILE* stream, char* buffer, std::size_t size);
 
-// The size of an open regular file; 0 for pipes, terminals and the like.
-std::uint64_t regularFileSize(std::FILE* stream);
-
 }  // namespace vantrel::cli

@@ -6,8 +6,6 @@ namespace vantrel::cli {
 
 std::string asUtf8(std::string_view bytes)
 {
-    if (isValidUtf8(bytes))
-        return std::string(bytes);
     std::string out;
     appendUtf8Replacing(bytes, out);
     return out;

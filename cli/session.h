@@ -30,8 +30,6 @@ public:
     void lineFailed(const Input& input, std::uint64_t line, std::string_view why);
 
     Output& output() { return output_; }
-    Reporter& reporter() { return reporter_; }
-    const Options& options() const { return options_; }
 
 private:
     const Options& options_;

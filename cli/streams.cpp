@@ -30,7 +30,6 @@ Input::Input(std::string name, std::FILE* file, bool owned)
     : name_(std::move(name))
     , file_(file)
     , owned_(owned)
-    , size_(regularFileSize(file))
 {
 }
 
@@ -65,7 +64,9 @@ Output::~Output()
 void Output::line(std::string_view text)
 {
     buffer_.append(text);
-    endLine();
+    buffer_ += '\n';
+    if (buffer_.size() >= OUTPUT_SIZE)
+        flush();
 }
 
 void Output::write(std::string_view text)
@@ -77,13 +78,6 @@ void Output::write(std::string_view text)
         return;
     }
     buffer_.append(text);
-    if (buffer_.size() >= OUTPUT_SIZE)
-        flush();
-}
-
-void Output::endLine()
-{
-    buffer_ += '\n';
     if (buffer_.size() >= OUTPUT_SIZE)
         flush();
 }

@@ -27,15 +27,12 @@ public:
     std::size_t read(char* buffer, std::size_t size);
     // Empty unless reading failed.
     [[nodiscard]] const std::string& error() const { return error_; }
-    // For regular files; 0 when unknown.
-    [[nodiscard]] std::uint64_t size() const { return size_; }
 
 private:
     Input(std::string name, std::FILE* file, bool owned);
     std::string name_;
     std::FILE* file_;
     bool owned_;
-    std::uint64_t size_;
     std::string error_;
 };
 
@@ -49,9 +46,6 @@ public:
 
     void line(std::string_view text);
     void write(std::string_view text);
-    // The text of a line, appended to in place; endLine() completes it.
-    std::string& pending() { return buffer_; }
-    void endLine();
     // False when some writing failed (a full disk, a closed pipe).
     bool flush();
 

@@ -43,16 +43,6 @@ constexpr bool isContinuation(unsigned char b) noexcept
     return (b & 0xC0) == 0x80;
 }
 
-constexpr bool isGbkLead(unsigned char b) noexcept
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
-constexpr bool isGbkTrail(unsigned char b) noexcept
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
-}
-
 // Length of the ASCII run at the start of `bytes`: sixteen bytes a step with
 // SSE2 (every x86-64 processor), eight elsewhere.
 std::size_t asciiPrefix(std::string_view bytes) noexcept
@@ -131,6 +121,27 @@ std::size_t decodeUtf8(std::string_view bytes, std::size_t at, char32_t& charact
     return length;
 }
 
+// Writes a code point (at most U+10FFFF, no surrogate) as UTF-8; returns the end.
+unsigned char* putUtf8(char32_t c, unsigned char* out) noexcept
+{
+    if (c < 0x80) {
+        *out++ = static_cast<unsigned char>(c);
+        return out;
+    }
+    if (c < 0x800) {
+        *out++ = static_cast<unsigned char>(0xC0 | c >> 6);
+    } else if (c < 0x10000) {
+        *out++ = static_cast<unsigned char>(0xE0 | c >> 12);
+        *out++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+    } else {
+        *out++ = static_cast<unsigned char>(0xF0 | c >> 18);
+        *out++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+    }
+    *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return out;
+}
+
 // Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
 void appendUtf8FromUtf16(std::u16string_view text, std::string& out)
 {
@@ -139,27 +150,13 @@ void appendUtf8FromUtf16(std::u16string_view text, std::string& out)
     auto* o = reinterpret_cast<unsigned char*>(out.data() + at);
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-            continue;
-        }
         if (c >= 0xD800 && c <= 0xDFFF) {
             if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
                 c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
             else
                 c = U'\uFFFD';
         }
-        if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-        } else if (c < 0x10000) {
-            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-        } else {
-            *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-        }
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        o = putUtf8(c, o);
     }
     out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
 }
@@ -200,7 +197,7 @@ std::size_t gbkCut(std::string_view gbk, std::size_t limit) noexcept
 {
     std::size_t i = 0;
     while (i < limit) {
-        const std::size_t step = isGbkLead(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
+        const std::size_t step = detail::isGbkLead(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
         if (i + step > limit)
             break;
         i += step;
@@ -211,23 +208,8 @@ std::size_t gbkCut(std::string_view gbk, std::size_t limit) noexcept
 std::size_t percentEncode(char32_t character, char* out) noexcept
 {
     unsigned char utf8[4];
-    std::size_t n = 0;
     const char32_t c = character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF) ? U'\uFFFD' : character;
-    if (c < 0x80) {
-        utf8[n++] = static_cast<unsigned char>(c);
-    } else if (c < 0x800) {
-        utf8[n++] = static_cast<unsigned char>(0xC0 | c >> 6);
-        utf8[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        utf8[n++] = static_cast<unsigned char>(0xE0 | c >> 12);
-        utf8[n++] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-        utf8[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    } else {
-        utf8[n++] = static_cast<unsigned char>(0xF0 | c >> 18);
-        utf8[n++] = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
-        utf8[n++] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-        utf8[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    }
+    const auto n = static_cast<std::size_t>(putUtf8(c, utf8) - utf8);
     static constexpr char HEX[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < n; ++i) {
         out[3 * i] = '%';
@@ -265,10 +247,10 @@ bool isValidGbk(std::string_view bytes) noexcept
     for (std::size_t i = asciiPrefix(bytes); i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            i += asciiPrefix(bytes.substr(i));  // eight bytes a step
+            i += asciiPrefix(bytes.substr(i));  // many bytes a step
             continue;
         }
-        if (!isGbkLead(b) || i + 1 >= bytes.size() || !isGbkTrail(static_cast<unsigned char>(bytes[i + 1])))
+        if (!detail::isGbkLead(b) || i + 1 >= bytes.size() || !detail::isGbkTrail(static_cast<unsigned char>(bytes[i + 1])))
             return false;
         i += 2;
     }
@@ -454,7 +436,7 @@ char16_t* GbkConverter::toUtf16(std::string_view gbk, char16_t* out)
             i += run;
             continue;
         }
-        if (i + 1 < n && isGbkLead(p[i]) && isGbkTrail(p[i + 1])) {
+        if (i + 1 < n && detail::isGbkLead(p[i]) && detail::isGbkTrail(p[i + 1])) {
             if (!unicodeOf_)
                 unicodeOf_ = std::make_unique<char16_t[]>(0x8000);
             char16_t c = unicodeOf_[(p[i] & 0x7Fu) << 8 | p[i + 1]];

@@ -10,6 +10,17 @@
 
 namespace vantrel::detail {
 
+// GBK's byte ranges: a lead byte, and the byte that may follow one.
+constexpr bool isGbkLead(unsigned char b) noexcept
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+constexpr bool isGbkTrail(unsigned char b) noexcept
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+}
+
 // Writes a character as its percent-encoded UTF-8 bytes into `out`, which
 // holds at least PERCENT_ENCODED_MAX bytes; returns how many it wrote.
 inline constexpr std::size_t PERCENT_ENCODED_MAX = 12;

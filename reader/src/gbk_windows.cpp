@@ -37,16 +37,6 @@ struct Encoded {
 };
 constexpr std::uint8_t UNMAPPABLE = 3;
 
-constexpr bool isLead(unsigned char b) noexcept
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
-constexpr bool isTrail(unsigned char b) noexcept
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
-}
-
 constexpr bool isHighSurrogate(char16_t c) noexcept
 {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -189,7 +179,7 @@ char16_t* gbkToUtf16(GbkBackend& backend, std::string_view gbk, char16_t* out)
         // the byte after it starts the next one.
         for (std::size_t i = 0; i < run.size();) {
             const auto b = static_cast<unsigned char>(run[i]);
-            const std::size_t n = isLead(b) && i + 1 < run.size() && isTrail(static_cast<unsigned char>(run[i + 1]))
+            const std::size_t n = isGbkLead(b) && i + 1 < run.size() && isGbkTrail(static_cast<unsigned char>(run[i + 1]))
                                       ? 2
                                       : 1;
             *out++ = b < 0x80 ? static_cast<char16_t>(b) : backend.decode(run.substr(i, n));

@@ -195,8 +195,6 @@ public:
 
     void read(std::string_view input, bool nested)
     {
-        r_.format = LinkFormat::None;
-        r_.address.clear();
         r_.charset = Charset::Ascii;
         r_.repairs = {};
         r_.error = ReadError::None;
@@ -329,34 +327,25 @@ private:
             r_.repairs.add(Repair::Padding);
         decodeStrict(base64_, r_.address);
 
+        // The format's markers around the address; qqdl links have none.
         std::string& a = r_.address;
-        const auto framed = [&a](std::string_view open, std::string_view close) {
-            return a.size() >= open.size() + close.size() && a.starts_with(open) && a.ends_with(close);
-        };
-        switch (scheme.format) {
-        case LinkFormat::Thunder:
-            if (framed(THUNDER_OPEN, THUNDER_CLOSE)) {
-                a.resize(a.size() - THUNDER_CLOSE.size());
-                a.erase(0, THUNDER_OPEN.size());
-            } else if (a.starts_with(THUNDER_OPEN)) {
+        std::string_view open;
+        std::string_view close;
+        if (scheme.format == LinkFormat::Thunder) {
+            open = THUNDER_OPEN;
+            close = THUNDER_CLOSE;
+        } else if (scheme.format == LinkFormat::Flashget) {
+            open = close = FLASHGET_MARKER;
+        }
+        if (!open.empty()) {
+            if (a.size() >= open.size() + close.size() && a.starts_with(open) && a.ends_with(close)) {
+                a.erase(a.size() - close.size());
+                a.erase(0, open.size());
+            } else if (a.starts_with(open)) {
                 return ReadError::CutShort;
             } else if (!scheme.variant) {
                 r_.repairs.add(Repair::NoMarkers);
             }
-            break;
-        case LinkFormat::Flashget:
-            if (framed(FLASHGET_MARKER, FLASHGET_MARKER)) {
-                a.resize(a.size() - FLASHGET_MARKER.size());
-                a.erase(0, FLASHGET_MARKER.size());
-            } else if (a.starts_with(FLASHGET_MARKER)) {
-                return ReadError::CutShort;
-            } else if (!scheme.variant) {
-                r_.repairs.add(Repair::NoMarkers);
-            }
-            break;
-        case LinkFormat::Qqdl:
-        case LinkFormat::None:
-            break;
         }
         return plausible(a) ? ReadError::None : ReadError::NoAddress;
     }
