@@ -1,4 +1,7 @@
 // vantrel-cli encode: one address per line in, one link per line out.
+#include <cstdint>
+#include <cstring>
+
 #include "commands.h"
 #include "session.h"
 #include "vantrel/links.h"
@@ -14,6 +17,26 @@ std::string_view trimBlanks(std::string_view line)
         return {};
     return line.substr(first, line.find_last_not_of(" \t\f\v\r") - first + 1);
 }
+
+// ASCII without a zero byte, eight bytes a step.
+bool isPlainAscii(std::string_view bytes)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (((word | ((word - ONES) & ~word)) & HIGHS) != 0)  // a high byte, or a zero one
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] == '\0' || static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+constexpr std::string_view NOT_UTF8 = "not UTF-8 text (--raw encodes the bytes as they are)";
 
 class Encoder : public LineConverter {
 public:
@@ -36,13 +59,14 @@ public:
         }
         // Most addresses are ASCII without a zero: the same bytes in every charset.
         std::string_view bytes = address;
-        if (!isAscii(address) || address.find('\0') != std::string_view::npos) {
-            if (!options_.raw && !isValidUtf8(address))
-                return fail(line, number, "not UTF-8 text (--raw encodes the bytes as they are)", batch);
+        if (!isPlainAscii(address)) {
             bytes_.clear();
             if (charset_ == Charset::Gbk && !options_.raw) {
-                gbk_.appendGbkFromUtf8(address, bytes_);
+                if (!gbk_.appendGbkFromUtf8(address, bytes_))
+                    return fail(line, number, NOT_UTF8, batch);
             } else {
+                if (!options_.raw && !isValidUtf8(address))
+                    return fail(line, number, NOT_UTF8, batch);
                 // A zero byte cannot travel in a link; it goes percent-encoded.
                 for (char c : address)
                     c == '\0' ? bytes_.append("%00") : bytes_.append(1, c);

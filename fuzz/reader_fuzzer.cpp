@@ -103,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string back;
     gbk.appendGbkFromUtf8(utf8, back);
     check(back.find('\0') == std::string::npos, "a zero byte in GBK made from text");
+    std::string fromBytes;
+    check(gbk.appendGbkFromUtf8(input, fromBytes) == isValidUtf8(input), "UTF-8 checked otherwise when converted");
+    check(fromBytes.find('\0') == std::string::npos, "a zero byte in GBK made from bytes");
     std::u16string units(size, u'\0');
     check(gbk.toUtf16(input, units.data()) <= units.data() + size, "more UTF-16 units than bytes");
     std::string shown;

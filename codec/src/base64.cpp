@@ -8,6 +8,14 @@
 #include "base64_impl.h"
 #include "text_access.h"
 
+// x86 processors with SSSE3 (nearly every one since 2006) take sixteen
+// characters a step; the choice is made once, at run time, so that the
+// library still runs on any x86-64.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTREL_BASE64_SSSE3 1
+#include <tmmintrin.h>
+#endif
+
 namespace vantrel {
 
 namespace {
@@ -80,9 +88,55 @@ inline char* encodeGroup(std::uint32_t v, char* out) noexcept
     return out + 4;
 }
 
+#if VANTREL_BASE64_SSSE3
+
+bool detectSsse3() noexcept
+{
+    __builtin_cpu_init();  // may run before the constructors that would do it
+    return __builtin_cpu_supports("ssse3") != 0;
+}
+
+const bool HAS_SSSE3 = detectSsse3();
+
+// Four groups a step: twelve bytes spread over sixteen lanes, each lane's
+// sextet cut out with two multiplies, then turned into its character by
+// adding the offset of its alphabet range (A-Z, a-z, 0-9, +, /). Leaves
+// fewer than six groups, so that each 16-byte load stays inside the input.
+__attribute__((target("ssse3"))) std::size_t encodeBlocksSsse3(const unsigned char* in, std::size_t groups,
+                                                                char* out) noexcept
+{
+    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+    const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                          '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    std::size_t done = 0;
+    for (; groups - done >= 6; done += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * done));
+        v = _mm_shuffle_epi8(v, spread);
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+        const __m128i sextets = _mm_or_si128(high, low);
+        // Range index: 0 for a-z, 1-10 for digits, 11 and 12 for + and /, 13 for A-Z.
+        __m128i range = _mm_subs_epu8(sextets, _mm_set1_epi8(51));
+        range = _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), sextets), _mm_set1_epi8(13)));
+        const __m128i text = _mm_add_epi8(sextets, _mm_shuffle_epi8(offsets, range));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * done), text);
+    }
+    return done;
+}
+
+#endif
+
 // Encodes whole 3-byte groups; returns the end of the written text.
 char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
+#if VANTREL_BASE64_SSSE3
+    if (HAS_SSSE3 && groups >= 6) {
+        const std::size_t done = encodeBlocksSsse3(in, groups, out);
+        in += 3 * done;
+        out += 4 * done;
+        groups -= done;
+    }
+#endif
     // Two groups per step, read with one 8-byte load while 2 spare bytes remain.
     for (; groups >= 3; groups -= 2, in += 6) {
         const std::uint64_t word = loadBigEndian64(in);
@@ -120,12 +174,66 @@ inline char* putGroup(std::uint32_t v, char* out) noexcept
     return out;
 }
 
+#if VANTREL_BASE64_SSSE3
+
+// Four groups a step, with one 16-byte store whose last four bytes are
+// scratch; it stops while a group besides the last is left, so that the
+// store stays inside a buffer of base64DecodedCapacity bytes. Sixteen
+// characters all in the alphabet become their sextets by adding an offset
+// chosen by the high nibble ("/" apart), and the sextets are packed by two
+// multiply-adds. A step with any other byte, or with a zero byte to leave
+// out, goes group by group.
+__attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned char* in, std::size_t groups,
+                                                                char*& out) noexcept
+{
+    // A character is outside the alphabet when the bits for its low and its
+    // high nibble share one.
+    const __m128i lowBits = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                          0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i highBits = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10);
+    const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t done = 0;
+    for (; groups - done >= 5; done += 4, in += 16) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i high = _mm_and_si128(_mm_srli_epi32(text, 4), nibble);
+        const __m128i low = _mm_and_si128(text, nibble);
+        const __m128i outside = _mm_and_si128(_mm_shuffle_epi8(lowBits, low), _mm_shuffle_epi8(highBits, high));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi8(outside, zero)) == 0) {
+            const __m128i slash = _mm_cmpeq_epi8(text, _mm_set1_epi8('/'));
+            const __m128i sextets = _mm_add_epi8(text, _mm_shuffle_epi8(offsets, _mm_add_epi8(slash, high)));
+            const __m128i pairs = _mm_maddubs_epi16(sextets, _mm_set1_epi32(0x01400140));
+            const __m128i bytes = _mm_shuffle_epi8(_mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000)), pack);
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) & 0x0FFF) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                out += 12;
+                continue;
+            }
+        }
+        for (int g = 0; g < 4; ++g)
+            out = putGroup(decodeGroup(in + 4 * g), out);
+    }
+    return done;
+}
+
+#endif
+
 // Decodes whole groups, none of them the last; returns the end of the output.
 // Two groups go out as one 8-byte store, whose last two bytes are scratch:
 // they land where the following groups write, and the last group is never
 // decoded here, so a buffer of base64DecodedCapacity bytes always holds them.
 char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
+#if VANTREL_BASE64_SSSE3
+    if (HAS_SSSE3 && groups >= 5) {
+        const std::size_t done = decodeBlocksSsse3(in, groups, out);
+        in += 4 * done;
+        groups -= done;
+    }
+#endif
     for (; groups >= 2; groups -= 2, in += 8) {
         const std::uint32_t first = decodeGroup(in);
         const std::uint32_t second = decodeGroup(in + 4);

@@ -312,6 +312,8 @@ bool GbkConverter::available()
 
 std::uint16_t GbkConverter::learn(char16_t c)
 {
+    if (!gbkOf_)
+        gbkOf_ = std::make_unique<std::uint16_t[]>(0x10000);
     // GBK is stateless: one character at a time gives what a whole text would.
     std::string bytes;
     detail::gbkFromUtf16(*backend_, std::u16string_view(&c, 1), bytes);
@@ -361,11 +363,9 @@ void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
     }
 }
 
-char* GbkConverter::putGbk(char16_t c, char* out)
+inline char* GbkConverter::putGbk(char16_t c, char* out)
 {
-    if (!gbkOf_)
-        gbkOf_ = std::make_unique<std::uint16_t[]>(0x10000);
-    std::uint16_t entry = c == 0 ? UNMAPPABLE : gbkOf_[c];
+    std::uint16_t entry = c == 0 ? UNMAPPABLE : gbkOf_ ? gbkOf_[c] : 0;
     if (entry == 0)
         entry = learn(c);
     if (entry == UNMAPPABLE)
@@ -379,35 +379,66 @@ char* GbkConverter::putGbk(char16_t c, char* out)
     return out;
 }
 
-void GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
+bool GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
 {
     if (!available())
-        return;
-    // Straight from UTF-8: ASCII runs go across whole, a zero in them
-    // percent-encoded; the other characters a chunk at a time.
+        return false;
+    // One pass that converts and checks: ASCII goes across sixteen bytes a
+    // step where it can, a zero percent-encoded; each other character by its
+    // learnt GBK bytes.
+    bool valid = true;
+    constexpr std::size_t STEP_MAX = std::max<std::size_t>(16, detail::PERCENT_ENCODED_MAX);
     char chunk[CHUNK_UNITS];
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     for (std::size_t i = 0; i < n;) {
-        if (p[i] < 0x80) {
-            std::string_view run = utf8.substr(i, asciiPrefix(utf8.substr(i)));
-            i += run.size();
-            for (std::size_t zero; (zero = run.find('\0')) != std::string_view::npos; run.remove_prefix(zero + 1))
-                gbk.append(run.substr(0, zero)).append("%00");
-            gbk.append(run);
-            continue;
-        }
         char* o = chunk;
-        while (i < n && p[i] >= 0x80 && o + detail::PERCENT_ENCODED_MAX <= chunk + CHUNK_UNITS) {
+        for (; i < n && o + STEP_MAX <= chunk + CHUNK_UNITS;) {
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+#if defined(__SSE2__) || defined(_M_X64)
+                if (i + 16 <= n) {
+                    // Sixteen bytes copied, as many kept as lead the first high or zero byte.
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                    const auto stop = static_cast<unsigned>(
+                        _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+                    const std::size_t ascii = stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
+                    if (ascii > 0) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                        o += ascii;
+                        i += ascii;
+                        continue;
+                    }
+                }
+#endif
+                if (b == 0) {
+                    std::memcpy(o, "%00", 3);
+                    o += 3;
+                } else {
+                    *o++ = static_cast<char>(b);
+                }
+                ++i;
+                continue;
+            }
             char32_t c;
-            i += decodeUtf8(utf8, i, c);
-            if (c == NOT_UTF8)
-                c = U'\uFFFD';
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 3 <= n && isContinuation(p[i + 1]) &&
+                isContinuation(p[i + 2])) {
+                // Most CJK characters: three bytes whose second byte has the plain range.
+                c = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+                i += 3;
+            } else {
+                i += decodeUtf8(utf8, i, c);
+                if (c == NOT_UTF8) {
+                    valid = false;
+                    c = U'\uFFFD';
+                }
+            }
             // Valid UTF-8 holds no surrogates; GBK nothing beyond the Basic Multilingual Plane.
             o = c < 0x10000 ? putGbk(static_cast<char16_t>(c), o) : o + detail::percentEncode(c, o);
         }
         gbk.append(chunk, static_cast<std::size_t>(o - chunk));
     }
+    return valid;
 }
 
 char16_t GbkConverter::learnPair(unsigned char lead, unsigned char trail)

@@ -63,7 +63,7 @@ TEST_P(UnicodeToGbk, FromUtf8AndUtf16)
     GbkConverter converter;
     ASSERT_TRUE(converter.available());
     std::string fromUtf8 = "kept ";
-    converter.appendGbkFromUtf8(GetParam().utf8, fromUtf8);
+    EXPECT_TRUE(converter.appendGbkFromUtf8(GetParam().utf8, fromUtf8));
     EXPECT_EQ(fromUtf8, "kept " + GetParam().gbk);
     std::string fromUtf16;
     converter.appendGbk(utf16(GetParam().utf8), fromUtf16);
@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UnicodeToGbk, ::testing::Values(
     ToGbk{"Hangul", "한", "%ED%95%9C"},
     ToGbk{"MixedWithChinese", "中😀文", "\xD6\xD0%F0%9F%98%80\xCE\xC4"},
     ToGbk{"Zero", "a\0b"s, "a%00b"},
+    ToGbk{"ZeroInALongRun", "http://a/\0bcdefghijklmnopqrstu"s, "http://a/%00bcdefghijklmnopqrstu"},
     ToGbk{"LongChinese", repeated(std::string(3000, 'x'), "中", 3000),
           repeated(std::string(3000, 'x'), "\xD6\xD0", 3000)},
     // A character refused deep in a long text, as a pair cut by where
@@ -100,7 +101,7 @@ TEST(UnicodeToGbk, BrokenUnicodeBecomesAPercentEncodedReplacementCharacter)
     std::string gbk;
     converter.appendGbk(u"x\xD800y", gbk);           // a lone high surrogate
     converter.appendGbk(std::u16string(u"z") + char16_t(0xD83D), gbk);  // one at the end
-    converter.appendGbkFromUtf8("\xFF|\xE4\xB8", gbk);  // bytes that are not UTF-8
+    EXPECT_FALSE(converter.appendGbkFromUtf8("\xFF|\xE4\xB8", gbk));  // bytes that are not UTF-8
     EXPECT_EQ(gbk, "x%EF%BF%BDyz%EF%BF%BD%EF%BF%BD|%EF%BF%BD");
 }
 

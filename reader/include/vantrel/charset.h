@@ -73,8 +73,9 @@ public:
     [[nodiscard]] bool available();
 
     void appendGbk(std::u16string_view utf16, std::string& gbk);
-    // Bytes that are not valid UTF-8 are taken as U+FFFD.
-    void appendGbkFromUtf8(std::string_view utf8, std::string& gbk);
+    // Bytes that are not valid UTF-8 are taken as U+FFFD. Says whether all
+    // of `utf8` was valid UTF-8 (false, too, when the system has no converter).
+    bool appendGbkFromUtf8(std::string_view utf8, std::string& gbk);
 
     // Writes at most gbk.size() units; returns the end of what it wrote.
     char16_t* toUtf16(std::string_view gbk, char16_t* out);
