@@ -496,18 +496,58 @@ void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
 {
     if (!available())
         return;
-    char16_t chunk[CHUNK_UNITS];
-    for (std::size_t from = 0; from < gbk.size();) {
-        const std::size_t ascii = asciiPrefix(gbk.substr(from));
-        utf8.append(gbk.substr(from, ascii));
-        from += ascii;
-        if (from == gbk.size())
-            break;
-        const std::size_t to = gbk.size() - from <= CHUNK_UNITS ? gbk.size()
-                                                            : from + detail::gbkCut(gbk.substr(from), CHUNK_UNITS);
-        char16_t* end = toUtf16(gbk.substr(from, to - from), chunk);
-        appendUtf8FromUtf16(std::u16string_view(chunk, static_cast<std::size_t>(end - chunk)), utf8);
-        from = to;
+    // Straight to UTF-8, a chunk at a time: ASCII as it is, sixteen bytes a
+    // step where it can; a pair by what the system's converter made of it
+    // the first time it was met; anything else as toUtf16 reads it.
+    char chunk[CHUNK_UNITS];
+    const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t n = gbk.size();
+    for (std::size_t i = 0; i < n;) {
+        char* o = chunk;
+        for (; i < n && o + 16 <= chunk + CHUNK_UNITS;) {
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+#if defined(__SSE2__) || defined(_M_X64)
+                if (i + 16 <= n) {
+                    // Sixteen bytes copied, as many kept as lead the first high byte.
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+                    const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                    o += ascii;
+                    i += ascii;
+                    continue;
+                }
+#endif
+                *o++ = static_cast<char>(b);
+                ++i;
+                continue;
+            }
+            if (i + 1 < n && detail::isGbkLead(b) && detail::isGbkTrail(p[i + 1])) {
+                if (!unicodeOf_)
+                    unicodeOf_ = std::make_unique<char16_t[]>(0x8000);
+                char16_t c = unicodeOf_[(b & 0x7Fu) << 8 | p[i + 1]];
+                if (c == 0)
+                    c = learnPair(b, p[i + 1]);
+                if (c != NOT_ONE_UNIT && (c < 0xD800 || c > 0xDFFF)) {
+                    o = reinterpret_cast<char*>(putUtf8(c, reinterpret_cast<unsigned char*>(o)));
+                    i += 2;
+                    continue;
+                }
+            }
+            // The rest of toUtf16's reading: the system's converter, up to
+            // the next byte below 0x40.
+            std::size_t j = i + 1;
+            while (j < n && p[j] >= 0x40)
+                ++j;
+            utf8.append(chunk, static_cast<std::size_t>(o - chunk));
+            o = chunk;
+            std::u16string units(j - i, u'\0');
+            const char16_t* end = detail::gbkToUtf16(*backend_, gbk.substr(i, j - i), units.data());
+            appendUtf8FromUtf16(std::u16string_view(units.data(), static_cast<std::size_t>(end - units.data())), utf8);
+            i = j;
+        }
+        utf8.append(chunk, static_cast<std::size_t>(o - chunk));
     }
 }
 
