@@ -46,10 +46,12 @@ void convertBatch(Batch& batch, LineConverter& converter)
 {
     if (batch.tooLong) {
         converter.skipped(batch.firstLine, batch);
+        batch.lines = 1;
         return;
     }
     std::string_view rest = batch.input.view();
-    for (std::uint64_t number = batch.firstLine; !rest.empty(); ++number) {
+    std::uint64_t number = batch.firstLine;
+    for (; !rest.empty(); ++number) {
         const std::size_t lf = rest.find('\n');
         std::string_view line = rest.substr(0, lf);
         rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
@@ -60,6 +62,7 @@ void convertBatch(Batch& batch, LineConverter& converter)
         else
             converter.convert(line, number, batch);
     }
+    batch.lines = number - batch.firstLine;
 }
 
 // Batches converted by worker threads, one converter each, and given back
@@ -196,7 +199,7 @@ char* InputBytes::room(std::size_t count)
     return data_.get() + size_;
 }
 
-bool convertLines(Input& input, Output& output, Reporter& reporter,
+bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberAhead,
                   const std::function<std::unique_ptr<LineConverter>()>& makeConverter)
 {
     Workers workers(makeConverter);
@@ -207,10 +210,12 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
         idle.push_back(batches.back().get());
     }
     bool failed = false;
+    std::uint64_t written = 0;  // lines whose results are out
     const auto writeOldest = [&] {
         Batch* done = workers.takeOldest();
         for (const auto& [line, why] : done->failures)
-            reporter.atLine(input.name(), line, why);
+            reporter.atLine(input.name(), numberAhead ? line : written + line, why);
+        written += done->lines;
         failed = failed || !done->failures.empty();
         output.write(done->output);
         idle.push_back(done);
@@ -231,7 +236,8 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
         batch.output.clear();
         batch.failures.clear();
         batch.tooLong = false;
-        batch.firstLine = nextLine;
+        batch.firstLine = numberAhead ? nextLine : 1;
+        batch.lines = 0;
 
         // Whole lines: a batch's worth, or what the input has at hand.
         std::size_t searched = 0;
@@ -280,7 +286,8 @@ bool convertLines(Input& input, Output& output, Reporter& reporter,
             idle.push_back(&batch);
             continue;
         }
-        nextLine += batch.tooLong ? 1 : countLines(batch.input.view());
+        if (numberAhead)
+            nextLine += batch.tooLong ? 1 : countLines(batch.input.view());
         workers.hand(&batch);
     }
     while (workers.busy() > 0)

@@ -51,7 +51,8 @@ private:
 
 struct Batch {
     InputBytes input;  // whole lines; only the input's last line may lack its "\n"
-    std::uint64_t firstLine = 1;
+    std::uint64_t firstLine = 1;  // 1 when lines are numbered within the batch
+    std::uint64_t lines = 0;      // how many it held, counted by the worker
     bool tooLong = false;  // instead of lines: line firstLine was longer than MAX_LINE
     std::string output;
     std::vector<std::pair<std::uint64_t, std::string>> failures;  // line number, reason
@@ -69,8 +70,12 @@ public:
 };
 
 // Converts every line of `input` with converters made by `makeConverter`,
-// one for each worker thread; says whether some line failed.
-bool convertLines(Input& input, Output& output, Reporter& reporter,
+// one for each worker thread; says whether some line failed. With
+// `numberAhead`, lines are counted before they are converted, so that the
+// converters see each line's number in the input (for output that carries
+// it); otherwise they see its number within its batch, which saves a pass
+// over the input, and failures are renumbered as they are reported.
+bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberAhead,
                   const std::function<std::unique_ptr<LineConverter>()>& makeConverter);
 
 }  // namespace vantrel::cli

@@ -46,7 +46,8 @@ int convertEachInput(const Options& options, Reporter& reporter)
     Session session(options, reporter);
     return session.run([&](Input& input) {
         const auto make = [&] { return std::make_unique<C>(options, input.name()); };
-        if (convertLines(input, session.output(), reporter, make))
+        // JSON records carry the line's number; messages get theirs as they leave.
+        if (convertLines(input, session.output(), reporter, options.json, make))
             session.someFailed();
     });
 }
