@@ -6,6 +6,10 @@
 #include "session.h"
 #include "vantrel/links.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace vantrel::cli {
 
 namespace {
@@ -18,12 +22,20 @@ std::string_view trimBlanks(std::string_view line)
     return line.substr(first, line.find_last_not_of(" \t\f\v\r") - first + 1);
 }
 
-// ASCII without a zero byte, eight bytes a step.
+// ASCII without a zero byte: sixteen bytes a step with SSE2 (every x86-64
+// processor), eight elsewhere.
 bool isPlainAscii(std::string_view bytes)
 {
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) != 0)
+            return false;
+    }
+#endif
     constexpr std::uint64_t ONES = 0x0101010101010101;
     constexpr std::uint64_t HIGHS = 0x8080808080808080;
-    std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);

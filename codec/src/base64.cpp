@@ -270,11 +270,13 @@ void Base64Writer::write(std::string_view piece) noexcept
         }
         if (pendingCount_ < 3)
             return;
-        out_ = encodeGroups(pending_, 1, out_);
+        out_ = encodeGroup(std::uint32_t{pending_[0]} << 16 | std::uint32_t{pending_[1]} << 8 | pending_[2], out_);
         pendingCount_ = 0;
     }
-    out_ = encodeGroups(in, left / 3, out_);
-    in += left / 3 * 3;
+    if (left >= 3) {
+        out_ = encodeGroups(in, left / 3, out_);
+        in += left / 3 * 3;
+    }
     pendingCount_ = left % 3;
     for (std::size_t i = 0; i < pendingCount_; ++i)  // no memcpy: `in` is null for an empty view
         pending_[i] = in[i];
@@ -286,7 +288,7 @@ char* Base64Writer::finish() noexcept
         return out_;
     // Zero bits fill the group; the characters that carry only those become pads.
     std::memset(pending_ + pendingCount_, 0, 3 - pendingCount_);
-    out_ = encodeGroups(pending_, 1, out_);
+    out_ = encodeGroup(std::uint32_t{pending_[0]} << 16 | std::uint32_t{pending_[1]} << 8 | pending_[2], out_);
     std::memset(out_ - (3 - pendingCount_), '=', 3 - pendingCount_);
     pendingCount_ = 0;
     return out_;
