@@ -28,11 +28,15 @@ bool isPlainAscii(std::string_view bytes)
 {
     std::size_t i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-    for (; i + 16 <= bytes.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-        if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) != 0)
+    const auto plain = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        return (_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) == 0;
+    };
+    for (; i + 16 <= bytes.size(); i += 16)
+        if (!plain(i))
             return false;
-    }
+    if (i > 0 && i < bytes.size())  // the last sixteen bytes, overlapping the ones seen
+        return plain(bytes.size() - 16);
 #endif
     constexpr std::uint64_t ONES = 0x0101010101010101;
     constexpr std::uint64_t HIGHS = 0x8080808080808080;

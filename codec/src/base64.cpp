@@ -184,8 +184,9 @@ inline char* putGroup(std::uint32_t v, char* out) noexcept
 // multiply-adds. A step with any other byte, or with a zero byte to leave
 // out, goes group by group.
 __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned char* in, std::size_t groups,
-                                                                char*& out) noexcept
+                                                                char*& end) noexcept
 {
+    char* out = end;  // a local the compiler keeps in a register
     // A character is outside the alphabet when the bits for its low and its
     // high nibble share one.
     const __m128i lowBits = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
@@ -216,6 +217,7 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
         for (int g = 0; g < 4; ++g)
             out = putGroup(decodeGroup(in + 4 * g), out);
     }
+    end = out;
     return done;
 }
 

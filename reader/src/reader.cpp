@@ -173,11 +173,15 @@ bool isPrintableAscii(std::string_view text) noexcept
     // Signed comparison: bytes above 0x7F count as below 0x20.
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i del = _mm_set1_epi8(0x7F);
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del))) != 0)
+    const auto clean = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del))) == 0;
+    };
+    for (; i + 16 <= text.size(); i += 16)
+        if (!clean(i))
             return false;
-    }
+    if (i > 0 && i < text.size())  // the last sixteen bytes, overlapping the ones seen
+        return clean(text.size() - 16);
 #endif
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t w;
@@ -440,12 +444,15 @@ bool isPlausibleAddress(std::string_view address) noexcept
     // Sixteen bytes a step: a byte up to 0x1F (unsigned), or 0x7F.
     const __m128i last = _mm_set1_epi8(0x1F);
     const __m128i del = _mm_set1_epi8(0x7F);
-    for (; i + 16 <= address.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(address.data() + i));
-        const __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v), _mm_cmpeq_epi8(v, del));
-        if (_mm_movemask_epi8(control) != 0)
+    const auto clean = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(address.data() + at));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v), _mm_cmpeq_epi8(v, del))) == 0;
+    };
+    for (; i + 16 <= address.size(); i += 16)
+        if (!clean(i))
             return false;
-    }
+    if (i > 0 && i < address.size())  // the last sixteen bytes, overlapping the ones seen
+        return clean(address.size() - 16);
 #endif
     return std::none_of(address.begin() + static_cast<std::ptrdiff_t>(i), address.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);

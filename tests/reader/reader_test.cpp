@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, Reads, ::testing::Values(
     Row{"CutShort", "thunder://QUFodHRwOi8vc3J2L2Yuemk=", LinkFormat::Thunder, "", {}, ReadError::CutShort},
     Row{"ZeroBytes", "thunder://AAAA", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
     Row{"NoScheme", "qqdl://c3J2L2YuemlwCg==", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
+    Row{"ControlByteNearTheEnd", "qqdl://aHR0cDovL3Nydi9hYmNkZWZnaGlqAS56aXA=", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
     Row{"BrokenLinkInside", "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==", LinkFormat::Flashget, "",
         {}, ReadError::BadNestedLink}),
     test_support::CaseName());
@@ -175,7 +176,8 @@ TEST(Reader, PlausibleAddresses)
                              "http://srv/\xE4\xB8\x80 \x81\x20\x9F~.zip"})
         EXPECT_TRUE(isPlausibleAddress(good)) << good;
     for (const char* bad : {"", "://a", "1http://a", "http", "http://a\tb", "http://a\x7F", "\xD6\xD0:x",
-                            "http://0123456789\x1F", "http://01234567\x7F" "89abcdef", "http://a\x01" "bcdefghijklmn"})
+                            "http://0123456789\x1F", "http://01234567\x7F" "89abcdef", "http://a\x01" "bcdefghijklmn",
+                            "http://srv/abcdefghij\x01.zip"})
         EXPECT_FALSE(isPlausibleAddress(bad)) << bad;
 }
 
