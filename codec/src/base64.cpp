@@ -8,12 +8,12 @@
 #include "base64_impl.h"
 #include "text_access.h"
 
-// x86 processors with SSSE3 (nearly every one since 2006) take sixteen
-// characters a step; the choice is made once, at run time, so that the
-// library still runs on any x86-64.
+// x86 processors with AVX2 take thirty-two characters a step, those with
+// SSSE3 (nearly every one since 2006) sixteen. The choice is made once, at
+// run time, so that the library still runs on any x86-64.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTREL_BASE64_SSSE3 1
-#include <tmmintrin.h>
+#define VANTREL_BASE64_X86 1
+#include <immintrin.h>
 #endif
 
 namespace vantrel {
@@ -88,15 +88,20 @@ inline char* encodeGroup(std::uint32_t v, char* out) noexcept
     return out + 4;
 }
 
-#if VANTREL_BASE64_SSSE3
+#if VANTREL_BASE64_X86
 
-bool detectSsse3() noexcept
+struct X86Features {
+    bool ssse3;
+    bool avx2;
+};
+
+X86Features detectX86() noexcept
 {
     __builtin_cpu_init();  // may run before the constructors that would do it
-    return __builtin_cpu_supports("ssse3") != 0;
+    return {__builtin_cpu_supports("ssse3") != 0, __builtin_cpu_supports("avx2") != 0};
 }
 
-const bool HAS_SSSE3 = detectSsse3();
+const X86Features X86 = detectX86();
 
 // Four groups a step: twelve bytes spread over sixteen lanes, each lane's
 // sextet cut out with two multiplies, then turned into its character by
@@ -124,13 +129,49 @@ __attribute__((target("ssse3"))) std::size_t encodeBlocksSsse3(const unsigned ch
     return done;
 }
 
+// The same on twelve bytes in each 128-bit half of the register: eight
+// groups a step, leaving fewer than ten.
+__attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char* in, std::size_t groups,
+                                                              char* out) noexcept
+{
+    const __m256i spread =
+        _mm256_broadcastsi128_si256(_mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+    const __m256i offsets = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+        '+' - 62, '/' - 63, 'A', 0, 0));
+    std::size_t done = 0;
+    for (; groups - done >= 10; done += 8) {
+        const unsigned char* at = in + 3 * done;
+        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+        v = _mm256_shuffle_epi8(v, spread);
+        const __m256i high =
+            _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
+        const __m256i low =
+            _mm256_mullo_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+        const __m256i sextets = _mm256_or_si256(high, low);
+        __m256i range = _mm256_subs_epu8(sextets, _mm256_set1_epi8(51));
+        range = _mm256_or_si256(
+            range, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), sextets), _mm256_set1_epi8(13)));
+        const __m256i text = _mm256_add_epi8(sextets, _mm256_shuffle_epi8(offsets, range));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * done), text);
+    }
+    return done;
+}
+
 #endif
 
 // Encodes whole 3-byte groups; returns the end of the written text.
 char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
-#if VANTREL_BASE64_SSSE3
-    if (HAS_SSSE3 && groups >= 6) {
+#if VANTREL_BASE64_X86
+    if (X86.avx2 && groups >= 10) {
+        const std::size_t done = encodeBlocksAvx2(in, groups, out);
+        in += 3 * done;
+        out += 4 * done;
+        groups -= done;
+    }
+    if (X86.ssse3 && groups >= 6) {
         const std::size_t done = encodeBlocksSsse3(in, groups, out);
         in += 3 * done;
         out += 4 * done;
@@ -174,7 +215,7 @@ inline char* putGroup(std::uint32_t v, char* out) noexcept
     return out;
 }
 
-#if VANTREL_BASE64_SSSE3
+#if VANTREL_BASE64_X86
 
 // Four groups a step, with one 16-byte store whose last four bytes are
 // scratch; it stops while a group besides the last is left, so that the
@@ -221,6 +262,50 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
     return done;
 }
 
+// The same on sixteen characters in each 128-bit half of the register:
+// eight groups a step, with a 32-byte store whose last eight bytes are
+// scratch, so it stops while two groups besides the last are left.
+__attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t groups,
+                                                              char*& end) noexcept
+{
+    const __m256i lowBits = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A));
+    const __m256i highBits = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10));
+    const __m256i offsets =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i pack =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i halvesTogether = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);  // 24 bytes, then 8 zeros
+    const __m256i zero = _mm256_setzero_si256();
+    char* out = end;
+    std::size_t done = 0;
+    for (; groups - done >= 10; done += 8, in += 32) {
+        const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), nibble);
+        const __m256i low = _mm256_and_si256(text, nibble);
+        const __m256i outside =
+            _mm256_and_si256(_mm256_shuffle_epi8(lowBits, low), _mm256_shuffle_epi8(highBits, high));
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi8(outside, zero)) == 0) {
+            const __m256i slash = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('/'));
+            const __m256i sextets = _mm256_add_epi8(text, _mm256_shuffle_epi8(offsets, _mm256_add_epi8(slash, high)));
+            const __m256i pairs = _mm256_maddubs_epi16(sextets, _mm256_set1_epi32(0x01400140));
+            __m256i bytes = _mm256_shuffle_epi8(_mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000)), pack);
+            bytes = _mm256_permutevar8x32_epi32(bytes, halvesTogether);
+            if ((_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zero)) & 0x00FFFFFF) == 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+                out += 24;
+                continue;
+            }
+        }
+        for (int g = 0; g < 8; ++g)
+            out = putGroup(decodeGroup(in + 4 * g), out);
+    }
+    end = out;
+    return done;
+}
+
 #endif
 
 // Decodes whole groups, none of them the last; returns the end of the output.
@@ -229,8 +314,13 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
 // decoded here, so a buffer of base64DecodedCapacity bytes always holds them.
 char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
-#if VANTREL_BASE64_SSSE3
-    if (HAS_SSSE3 && groups >= 5) {
+#if VANTREL_BASE64_X86
+    if (X86.avx2 && groups >= 10) {
+        const std::size_t done = decodeBlocksAvx2(in, groups, out);
+        in += 4 * done;
+        groups -= done;
+    }
+    if (X86.ssse3 && groups >= 5) {
         const std::size_t done = decodeBlocksSsse3(in, groups, out);
         in += 4 * done;
         groups -= done;
