@@ -66,6 +66,25 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
     return i;
 }
 
+// How far an ASCII run at `at` reaches within the next sixteen bytes (at
+// least one: bytes[at] is ASCII). Inline, for texts where ASCII and other
+// characters alternate: a call for each short run would cost more than it.
+inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    if (at + 16 <= size) {
+        const auto high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at))));
+        return high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+    }
+#else
+    (void)bytes;
+    (void)size;
+#endif
+    (void)at;
+    return 1;
+}
+
 // Length of the longest prefix that is valid UTF-8.
 std::size_t validUtf8Prefix(std::string_view bytes) noexcept
 {
@@ -74,7 +93,7 @@ std::size_t validUtf8Prefix(std::string_view bytes) noexcept
     std::size_t i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
-            i += asciiPrefix(bytes.substr(i));
+            i += asciiStep(p, i, n);
             continue;
         }
         // Most CJK characters: three bytes whose second byte has the plain range.
@@ -247,7 +266,7 @@ bool isValidGbk(std::string_view bytes) noexcept
     for (std::size_t i = asciiPrefix(bytes); i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            i += asciiPrefix(bytes.substr(i));  // many bytes a step
+            i += asciiStep(reinterpret_cast<const unsigned char*>(bytes.data()), i, bytes.size());
             continue;
         }
         if (!detail::isGbkLead(b) || i + 1 >= bytes.size() || !detail::isGbkTrail(static_cast<unsigned char>(bytes[i + 1])))
