@@ -77,7 +77,9 @@ constexpr Scheme SCHEMES[] = {
 const Scheme* schemeAt(std::string_view text, std::string_view separator) noexcept
 {
     for (const Scheme& s : SCHEMES)
-        if (startsWithIgnoringCase(text, s.name) && startsWithIgnoringCase(text.substr(s.name.size()), separator))
+        // The separator's first byte first: it rules out most names at once.
+        if (text.size() > s.name.size() && text[s.name.size()] == separator[0] &&
+            startsWithIgnoringCase(text, s.name) && startsWithIgnoringCase(text.substr(s.name.size()), separator))
             return &s;
     return nullptr;
 }
@@ -173,10 +175,14 @@ bool isPrintableAscii(std::string_view text) noexcept
     // Signed comparison: bytes above 0x7F count as below 0x20.
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i del = _mm_set1_epi8(0x7F);
-    const auto clean = [&](std::size_t at) {
+    const auto bad = [&](std::size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        return _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del))) == 0;
+        return _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
     };
+    const auto clean = [&](std::size_t at) { return _mm_movemask_epi8(bad(at)) == 0; };
+    for (; i + 32 <= text.size(); i += 32)
+        if (_mm_movemask_epi8(_mm_or_si128(bad(i), bad(i + 16))) != 0)
+            return false;
     for (; i + 16 <= text.size(); i += 16)
         if (!clean(i))
             return false;
@@ -420,7 +426,8 @@ std::string_view errorMessage(ReadError error) noexcept
 LinkFormat readExactly(std::string_view input, std::string& address)
 {
     address.clear();
-    if (startsWithIgnoringCase(input, THUNDER_PREFIX)) {
+    // Most links are written in the prefix's own case: one comparison of bytes.
+    if (input.starts_with(THUNDER_PREFIX) || startsWithIgnoringCase(input, THUNDER_PREFIX)) {
         fromThunderLink(input, address);
         return LinkFormat::Thunder;
     }
