@@ -130,20 +130,21 @@ __attribute__((target("ssse3"))) std::size_t encodeBlocksSsse3(const unsigned ch
 }
 
 // The same on twelve bytes in each 128-bit half of the register: eight
-// groups a step, leaving fewer than ten.
+// groups a step. The upper half is loaded four bytes early, so that no load
+// reaches past the groups.
 __attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char* in, std::size_t groups,
                                                               char* out) noexcept
 {
-    const __m256i spread =
-        _mm256_broadcastsi128_si256(_mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+    const __m256i spread = _mm256_set_m128i(_mm_set_epi8(14, 15, 13, 14, 11, 12, 10, 11, 8, 9, 7, 8, 5, 6, 4, 5),
+                                            _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
     const __m256i offsets = _mm256_broadcastsi128_si256(_mm_setr_epi8(
         'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
         '+' - 62, '/' - 63, 'A', 0, 0));
     std::size_t done = 0;
-    for (; groups - done >= 10; done += 8) {
+    for (; groups - done >= 8; done += 8) {
         const unsigned char* at = in + 3 * done;
         __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)), 1);
         v = _mm256_shuffle_epi8(v, spread);
         const __m256i high =
             _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
@@ -165,7 +166,7 @@ __attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char
 char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
 #if VANTREL_BASE64_X86
-    if (X86.avx2 && groups >= 10) {
+    if (X86.avx2 && groups >= 8) {
         const std::size_t done = encodeBlocksAvx2(in, groups, out);
         in += 3 * done;
         out += 4 * done;
@@ -217,13 +218,11 @@ inline char* putGroup(std::uint32_t v, char* out) noexcept
 
 #if VANTREL_BASE64_X86
 
-// Four groups a step, with one 16-byte store whose last four bytes are
-// scratch; it stops while a group besides the last is left, so that the
-// store stays inside a buffer of base64DecodedCapacity bytes. Sixteen
-// characters all in the alphabet become their sextets by adding an offset
-// chosen by the high nibble ("/" apart), and the sextets are packed by two
-// multiply-adds. A step with any other byte, or with a zero byte to leave
-// out, goes group by group.
+// Four groups a step. Sixteen characters all in the alphabet become their
+// sextets by adding an offset chosen by the high nibble ("/" apart), and the
+// sextets are packed by two multiply-adds; the twelve bytes go out as an
+// 8-byte and a 4-byte store, which write nothing beyond them. A step with any
+// other byte, or with a zero byte to leave out, goes group by group.
 __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned char* in, std::size_t groups,
                                                                 char*& end) noexcept
 {
@@ -239,7 +238,7 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
     const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     const __m128i zero = _mm_setzero_si128();
     std::size_t done = 0;
-    for (; groups - done >= 5; done += 4, in += 16) {
+    for (; groups - done >= 4; done += 4, in += 16) {
         const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         const __m128i high = _mm_and_si128(_mm_srli_epi32(text, 4), nibble);
         const __m128i low = _mm_and_si128(text, nibble);
@@ -250,7 +249,9 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
             const __m128i pairs = _mm_maddubs_epi16(sextets, _mm_set1_epi32(0x01400140));
             const __m128i bytes = _mm_shuffle_epi8(_mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000)), pack);
             if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) & 0x0FFF) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+                const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+                std::memcpy(out + 8, &last, 4);
                 out += 12;
                 continue;
             }
@@ -263,8 +264,7 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
 }
 
 // The same on sixteen characters in each 128-bit half of the register:
-// eight groups a step, with a 32-byte store whose last eight bytes are
-// scratch, so it stops while two groups besides the last are left.
+// eight groups a step, whose 24 bytes go out as a 16-byte and an 8-byte store.
 __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t groups,
                                                               char*& end) noexcept
 {
@@ -281,7 +281,7 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
     const __m256i zero = _mm256_setzero_si256();
     char* out = end;
     std::size_t done = 0;
-    for (; groups - done >= 10; done += 8, in += 32) {
+    for (; groups - done >= 8; done += 8, in += 32) {
         const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
         const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), nibble);
         const __m256i low = _mm256_and_si256(text, nibble);
@@ -294,7 +294,8 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
             __m256i bytes = _mm256_shuffle_epi8(_mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000)), pack);
             bytes = _mm256_permutevar8x32_epi32(bytes, halvesTogether);
             if ((_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zero)) & 0x00FFFFFF) == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
                 out += 24;
                 continue;
             }
@@ -315,12 +316,12 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
 char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
 #if VANTREL_BASE64_X86
-    if (X86.avx2 && groups >= 10) {
+    if (X86.avx2 && groups >= 8) {
         const std::size_t done = decodeBlocksAvx2(in, groups, out);
         in += 4 * done;
         groups -= done;
     }
-    if (X86.ssse3 && groups >= 5) {
+    if (X86.ssse3 && groups >= 4) {
         const std::size_t done = decodeBlocksSsse3(in, groups, out);
         in += 4 * done;
         groups -= done;
