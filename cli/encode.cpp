@@ -1,14 +1,7 @@
 // vantrel-cli encode: one address per line in, one link per line out.
-#include <cstdint>
-#include <cstring>
-
 #include "commands.h"
 #include "session.h"
 #include "vantrel/links.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace vantrel::cli {
 
@@ -20,36 +13,6 @@ std::string_view trimBlanks(std::string_view line)
     if (first == std::string_view::npos)
         return {};
     return line.substr(first, line.find_last_not_of(" \t\f\v\r") - first + 1);
-}
-
-// ASCII without a zero byte: sixteen bytes a step with SSE2 (every x86-64
-// processor), eight elsewhere.
-bool isPlainAscii(std::string_view bytes)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    const auto plain = [&](std::size_t at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-        return (_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) == 0;
-    };
-    for (; i + 16 <= bytes.size(); i += 16)
-        if (!plain(i))
-            return false;
-    if (i > 0 && i < bytes.size())  // the last sixteen bytes, overlapping the ones seen
-        return plain(bytes.size() - 16);
-#endif
-    constexpr std::uint64_t ONES = 0x0101010101010101;
-    constexpr std::uint64_t HIGHS = 0x8080808080808080;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (((word | ((word - ONES) & ~word)) & HIGHS) != 0)  // a high byte, or a zero one
-            return false;
-    }
-    for (; i < bytes.size(); ++i)
-        if (bytes[i] == '\0' || static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    return true;
 }
 
 constexpr std::string_view NOT_UTF8 = "not UTF-8 text (--raw encodes the bytes as they are)";

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "byte_scan.h"
 #include "gbk_backend.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -254,6 +255,11 @@ std::string_view charsetName(Charset charset) noexcept
 bool isAscii(std::string_view bytes) noexcept
 {
     return asciiPrefix(bytes) == bytes.size();
+}
+
+bool isPlainAscii(std::string_view bytes) noexcept
+{
+    return detail::allBytesPass<detail::AsciiWithoutZero>(bytes);
 }
 
 bool isValidUtf8(std::string_view bytes) noexcept

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <span>
 
 #include "vantrel/base64.h"
 #include "vantrel/links.h"
+
+#include "byte_scan.h"
 
 namespace vantrel {
 
@@ -155,48 +154,10 @@ bool hasScheme(std::string_view address) noexcept
     return end != address.end() && *end == ':';
 }
 
-// Whether any of eight bytes is a control byte (below 0x20, or 0x7F) or is
-// not ASCII. Borrows run only from a byte below 0x20, so a false hit lies
-// beyond a true one: the test for any is exact.
-constexpr bool controlOrHighByte(std::uint64_t w) noexcept
-{
-    constexpr std::uint64_t ONES = 0x0101010101010101ull;
-    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
-    const std::uint64_t del = w ^ (0x7F * ONES);  // a zero byte where w holds 0x7F
-    return ((w | ((w - 0x20 * ONES) & ~w) | ((del - ONES) & ~del)) & HIGHS) != 0;
-}
-
 // Printable ASCII only: the common address, told in one pass.
 bool isPrintableAscii(std::string_view text) noexcept
 {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    // Sixteen bytes a step where the processor has SSE2 (every x86-64 one).
-    // Signed comparison: bytes above 0x7F count as below 0x20.
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const auto bad = [&](std::size_t at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        return _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
-    };
-    const auto clean = [&](std::size_t at) { return _mm_movemask_epi8(bad(at)) == 0; };
-    for (; i + 32 <= text.size(); i += 32)
-        if (_mm_movemask_epi8(_mm_or_si128(bad(i), bad(i + 16))) != 0)
-            return false;
-    for (; i + 16 <= text.size(); i += 16)
-        if (!clean(i))
-            return false;
-    if (i > 0 && i < text.size())  // the last sixteen bytes, overlapping the ones seen
-        return clean(text.size() - 16);
-#endif
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        if (controlOrHighByte(w))
-            return false;
-    }
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
-                       [](char c) { return c >= 0x20 && c < 0x7F; });
+    return detail::allBytesPass<detail::PrintableAscii>(text);
 }
 
 class Reader {
@@ -444,27 +405,7 @@ LinkFormat readExactly(std::string_view input, std::string& address)
 
 bool isPlausibleAddress(std::string_view address) noexcept
 {
-    if (!hasScheme(address))
-        return false;
-    std::size_t i = 0;
-#ifdef __SSE2__
-    // Sixteen bytes a step: a byte up to 0x1F (unsigned), or 0x7F.
-    const __m128i last = _mm_set1_epi8(0x1F);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const auto clean = [&](std::size_t at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(address.data() + at));
-        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v), _mm_cmpeq_epi8(v, del))) == 0;
-    };
-    for (; i + 16 <= address.size(); i += 16)
-        if (!clean(i))
-            return false;
-    if (i > 0 && i < address.size())  // the last sixteen bytes, overlapping the ones seen
-        return clean(address.size() - 16);
-#endif
-    return std::none_of(address.begin() + static_cast<std::ptrdiff_t>(i), address.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7F;
-    });
+    return hasScheme(address) && detail::allBytesPass<detail::NoControlByte>(address);
 }
 
 bool unescapeUtf8(std::string& address)

@@ -258,6 +258,23 @@ INSTANTIATE_TEST_SUITE_P(Table, DetectsCharset, ::testing::Values(
     Detection{"Utf8TooHigh", "\xF4\x90\x80\x80", Charset::Binary}),
     test_support::CaseName());
 
+TEST(Charset, PlainAsciiHoldsNoZeroAndNoHighByte)
+{
+    // Every length around the sixteen- and thirty-two-byte steps, a bad byte in every place.
+    for (std::size_t n = 0; n <= 40; ++n) {
+        const std::string clean(n, 'a');
+        EXPECT_TRUE(isPlainAscii(clean)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const char bad : {'\0', '\x80', '\xFF'}) {
+                std::string text = clean;
+                text[at] = bad;
+                EXPECT_FALSE(isPlainAscii(text)) << "length " << n << ", byte " << at;
+            }
+        }
+    }
+    EXPECT_TRUE(isPlainAscii("\x01 \x7F"));
+}
+
 TEST(Charset, Names)
 {
     EXPECT_EQ(charsetName(Charset::Utf8), "utf-8");

@@ -29,6 +29,9 @@ enum class Charset : std::uint8_t { Ascii, Utf8, Gbk, Binary };
 [[nodiscard]] std::string_view charsetName(Charset charset) noexcept;
 
 [[nodiscard]] bool isAscii(std::string_view bytes) noexcept;
+// ASCII without a zero byte: the same bytes in every charset, and all of
+// them bytes an address can hold.
+[[nodiscard]] bool isPlainAscii(std::string_view bytes) noexcept;
 [[nodiscard]] bool isValidUtf8(std::string_view bytes) noexcept;
 [[nodiscard]] bool isValidGbk(std::string_view bytes) noexcept;
 [[nodiscard]] Charset detectCharset(std::string_view bytes) noexcept;
