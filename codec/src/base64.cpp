@@ -103,6 +103,32 @@ X86Features detectX86() noexcept
 
 const X86Features X86 = detectX86();
 
+// The SIMD steps' lookup tables, sixteen bytes each; an AVX2 step uses each
+// in both halves of its register.
+// Encoding: where each lane takes its two bytes from (the upper half of an
+// AVX2 step is loaded four bytes early, hence the second), and the offset
+// from a sextet to its character for each range (see encodeBlocksSsse3).
+alignas(16) constexpr std::int8_t ENCODE_SPREAD[16] = {1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10};
+alignas(16) constexpr std::int8_t ENCODE_SPREAD_EARLY[16] = {5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14};
+alignas(16) constexpr std::int8_t ENCODE_OFFSETS[16] = {
+    'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+    '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0};
+// Decoding: a character is outside the alphabet when the bits for its low
+// and its high nibble share one; the offset from a character to its sextet
+// by high nibble ("/" takes the one before); and where the twelve bytes of
+// four groups are gathered from.
+alignas(16) constexpr std::int8_t DECODE_LOW_BITS[16] = {0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                         0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A};
+alignas(16) constexpr std::int8_t DECODE_HIGH_BITS[16] = {0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10};
+alignas(16) constexpr std::int8_t DECODE_OFFSETS[16] = {0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0};
+alignas(16) constexpr std::int8_t DECODE_PACK[16] = {2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1};
+
+__attribute__((target("sse2"))) inline __m128i table(const std::int8_t (&bytes)[16]) noexcept
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 // Four groups a step: twelve bytes spread over sixteen lanes, each lane's
 // sextet cut out with two multiplies, then turned into its character by
 // adding the offset of its alphabet range (A-Z, a-z, 0-9, +, /). Leaves
@@ -110,9 +136,8 @@ const X86Features X86 = detectX86();
 __attribute__((target("ssse3"))) std::size_t encodeBlocksSsse3(const unsigned char* in, std::size_t groups,
                                                                 char* out) noexcept
 {
-    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
-    const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                                          '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    const __m128i spread = table(ENCODE_SPREAD);
+    const __m128i offsets = table(ENCODE_OFFSETS);
     std::size_t done = 0;
     for (; groups - done >= 6; done += 4) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * done));
@@ -135,11 +160,8 @@ __attribute__((target("ssse3"))) std::size_t encodeBlocksSsse3(const unsigned ch
 __attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char* in, std::size_t groups,
                                                               char* out) noexcept
 {
-    const __m256i spread = _mm256_set_m128i(_mm_set_epi8(14, 15, 13, 14, 11, 12, 10, 11, 8, 9, 7, 8, 5, 6, 4, 5),
-                                            _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
-    const __m256i offsets = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-        'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-        '+' - 62, '/' - 63, 'A', 0, 0));
+    const __m256i spread = _mm256_set_m128i(table(ENCODE_SPREAD_EARLY), table(ENCODE_SPREAD));
+    const __m256i offsets = _mm256_broadcastsi128_si256(table(ENCODE_OFFSETS));
     std::size_t done = 0;
     for (; groups - done >= 8; done += 8) {
         const unsigned char* at = in + 3 * done;
@@ -227,15 +249,11 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
                                                                 char*& end) noexcept
 {
     char* out = end;  // a local the compiler keeps in a register
-    // A character is outside the alphabet when the bits for its low and its
-    // high nibble share one.
-    const __m128i lowBits = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
-                                          0x1B, 0x1B, 0x1B, 0x1A);
-    const __m128i highBits = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
-                                           0x10, 0x10, 0x10, 0x10);
-    const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i lowBits = table(DECODE_LOW_BITS);
+    const __m128i highBits = table(DECODE_HIGH_BITS);
+    const __m128i offsets = table(DECODE_OFFSETS);
     const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i pack = table(DECODE_PACK);
     const __m128i zero = _mm_setzero_si128();
     std::size_t done = 0;
     for (; groups - done >= 4; done += 4, in += 16) {
@@ -268,15 +286,11 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
 __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t groups,
                                                               char*& end) noexcept
 {
-    const __m256i lowBits = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-        0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A));
-    const __m256i highBits = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-        0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10));
-    const __m256i offsets =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i lowBits = _mm256_broadcastsi128_si256(table(DECODE_LOW_BITS));
+    const __m256i highBits = _mm256_broadcastsi128_si256(table(DECODE_HIGH_BITS));
+    const __m256i offsets = _mm256_broadcastsi128_si256(table(DECODE_OFFSETS));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i pack =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i pack = _mm256_broadcastsi128_si256(table(DECODE_PACK));
     const __m256i halvesTogether = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);  // 24 bytes, then 8 zeros
     const __m256i zero = _mm256_setzero_si256();
     char* out = end;
