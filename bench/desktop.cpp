@@ -215,6 +215,18 @@ std::vector<std::string> VirtualDesktop::environment() const
     return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
 }
 
+RunsAndSizes runsAndSizes(int argc, char* argv[], int runs, std::vector<int> sizesMb)
+{
+    if (argc > 1)
+        runs = std::max(1, std::atoi(argv[1]));
+    if (argc > 2) {
+        sizesMb.clear();
+        for (int i = 2; i < argc; ++i)
+            sizesMb.push_back(std::atoi(argv[i]));
+    }
+    return {runs, std::move(sizesMb)};
+}
+
 void quietRuntimeDirectory()
 {
     if (std::getenv("XDG_RUNTIME_DIR") != nullptr)

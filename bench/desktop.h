@@ -32,6 +32,13 @@ long statusKiB(pid_t pid, const char* field);
 // Starts the process's peak resident size (VmHWM) anew from its present size.
 void resetPeak(pid_t pid);
 
+// The large-input benchmarks' arguments, [RUNS [MB ...]], with their defaults.
+struct RunsAndSizes {
+    int runs;
+    std::vector<int> sizesMb;
+};
+RunsAndSizes runsAndSizes(int argc, char* argv[], int runs, std::vector<int> sizesMb);
+
 // Gives the programs started from here a runtime folder of their own when
 // the session has none, so that Qt does not warn about it in every run.
 void quietRuntimeDirectory();

@@ -156,13 +156,10 @@ int main(int argc, char* argv[])
     if (argc == 3 && std::strcmp(argv[1], "--run") == 0)
         return runOnce(argc, argv, std::atoi(argv[2]));
 
-    const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 5);
+    const bench::RunsAndSizes arguments = bench::runsAndSizes(argc, argv, 5, {10, 50});
+    const int runs = arguments.runs;
+    const std::vector<int>& sizes = arguments.sizesMb;
     bench::quietRuntimeDirectory();
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {10, 50};
 
     struct Figures {
         std::vector<double> stall[STEP_COUNT];

@@ -331,13 +331,10 @@ std::optional<RunResult> runOnce(bench::VirtualDesktop& desktop, const std::stri
 
 int main(int argc, char* argv[])
 {
-    const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 3);
+    const bench::RunsAndSizes arguments = bench::runsAndSizes(argc, argv, 3, {10, 50, 100});
+    const int runs = arguments.runs;
+    const std::vector<int>& sizes = arguments.sizesMb;
     bench::quietRuntimeDirectory();
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {10, 50, 100};
 
     for (const char* tool : {"xclip", "xdotool"}) {
         if (!bench::onPath(tool)) {
@@ -398,36 +395,7 @@ int main(int argc, char* argv[])
         std::printf(" %24s", heading);
     }
     std::printf("\n");
-    for (std::size_t i = 0; i < STEP_COUNT; ++i) {
-        std::printf("%-34s", STEPS[i].what);
-        for (const Size& s : all) {
-            std::vector<double> v;
-            for (const RunResult& r : s.results)
-                v.push_back(r.stall[i]);
-            std::printf(" %24s", bench::medianAndRange(v).c_str());
-        }
-        std::printf("\n");
-        if (std::getenv("VANTREL_BENCH_STEP_PEAKS") != nullptr) {
-            std::printf("%-34s", "  its peak RSS above idle (MiB)");
-            for (const Size& s : all) {
-                std::vector<double> v;
-                for (const RunResult& r : s.results)
-                    v.push_back(r.stepPeakMiB[i]);
-                std::printf(" %24s", bench::medianAndRange(v, 1).c_str());
-            }
-            std::printf("\n");
-        }
-        if (STEPS[i].readBack) {
-            std::printf("%-34s", "  read back whole by xclip -o");
-            for (const Size& s : all) {
-                std::vector<double> v;
-                for (const RunResult& r : s.results)
-                    v.push_back(r.readBack[i]);
-                std::printf(" %24s", bench::medianAndRange(v).c_str());
-            }
-            std::printf("\n");
-        }
-    }
+    // One line of figures: a median and range for each size, over its runs.
     auto row = [&](const char* what, auto value, int decimals) {
         std::printf("%-34s", what);
         for (const Size& s : all) {
@@ -438,6 +406,13 @@ int main(int argc, char* argv[])
         }
         std::printf("\n");
     };
+    for (std::size_t i = 0; i < STEP_COUNT; ++i) {
+        row(STEPS[i].what, [i](const Size&, const RunResult& r) { return r.stall[i]; }, 0);
+        if (std::getenv("VANTREL_BENCH_STEP_PEAKS") != nullptr)
+            row("  its peak RSS above idle (MiB)", [i](const Size&, const RunResult& r) { return r.stepPeakMiB[i]; }, 1);
+        if (STEPS[i].readBack)
+            row("  read back whole by xclip -o", [i](const Size&, const RunResult& r) { return r.readBack[i]; }, 0);
+    }
     row("idle window RSS (MiB)", [](const Size&, const RunResult& r) { return r.idleMiB; }, 1);
     row("peak RSS above idle, first four (MiB)", [](const Size&, const RunResult& r) {
         return r.addressPeakAboveIdleMiB;

@@ -88,6 +88,12 @@ inline char* encodeGroup(std::uint32_t v, char* out) noexcept
     return out + 4;
 }
 
+// The same for a group given as its three bytes.
+inline char* encodeGroup(const unsigned char* in, char* out) noexcept
+{
+    return encodeGroup(std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2], out);
+}
+
 #if VANTREL_BASE64_X86
 
 struct X86Features {
@@ -165,8 +171,9 @@ __attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char
     std::size_t done = 0;
     for (; groups - done >= 8; done += 8) {
         const unsigned char* at = in + 3 * done;
-        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)), 1);
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i early = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(first), early, 1);
         v = _mm256_shuffle_epi8(v, spread);
         const __m256i high =
             _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
@@ -208,7 +215,7 @@ char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
         out = encodeGroup(static_cast<std::uint32_t>(word >> 16) & 0xFFFFFF, out);
     }
     for (; groups > 0; --groups, in += 3)
-        out = encodeGroup(std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2], out);
+        out = encodeGroup(in, out);
     return out;
 }
 
@@ -377,7 +384,7 @@ void Base64Writer::write(std::string_view piece) noexcept
         }
         if (pendingCount_ < 3)
             return;
-        out_ = encodeGroup(std::uint32_t{pending_[0]} << 16 | std::uint32_t{pending_[1]} << 8 | pending_[2], out_);
+        out_ = encodeGroup(pending_, out_);
         pendingCount_ = 0;
     }
     if (left >= 3) {
@@ -395,7 +402,7 @@ char* Base64Writer::finish() noexcept
         return out_;
     // Zero bits fill the group; the characters that carry only those become pads.
     std::memset(pending_ + pendingCount_, 0, 3 - pendingCount_);
-    out_ = encodeGroup(std::uint32_t{pending_[0]} << 16 | std::uint32_t{pending_[1]} << 8 | pending_[2], out_);
+    out_ = encodeGroup(pending_, out_);
     std::memset(out_ - (3 - pendingCount_), '=', 3 - pendingCount_);
     pendingCount_ = 0;
     return out_;

@@ -67,23 +67,28 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
     return i;
 }
 
-// How far an ASCII run at `at` reaches within the next sixteen bytes (at
-// least one: bytes[at] is ASCII). Inline, for texts where ASCII and other
-// characters alternate: a call for each short run would cost more than it.
-inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size) noexcept
+// How many of the sixteen bytes from `at` on, all in the text, lead as
+// ASCII (with `zeroStops`, ASCII other than zero); 0 where no such step can
+// be taken (too near the end, or no SSE2). Inline, for texts where ASCII and
+// other characters alternate: a call for each short run would cost more.
+inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size,
+                             bool zeroStops = false) noexcept
 {
 #if defined(__SSE2__) || defined(_M_X64)
     if (at + 16 <= size) {
-        const auto high = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at))));
-        return high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        auto stop = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (zeroStops)
+            stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        return stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
     }
 #else
     (void)bytes;
-    (void)size;
-#endif
     (void)at;
-    return 1;
+    (void)size;
+    (void)zeroStops;
+#endif
+    return 0;
 }
 
 // Length of the longest prefix that is valid UTF-8.
@@ -94,7 +99,7 @@ std::size_t validUtf8Prefix(std::string_view bytes) noexcept
     std::size_t i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
-            i += asciiStep(p, i, n);
+            i += std::max<std::size_t>(1, asciiStep(p, i, n));
             continue;
         }
         // Most CJK characters: three bytes whose second byte has the plain range.
@@ -269,13 +274,14 @@ bool isValidUtf8(std::string_view bytes) noexcept
 
 bool isValidGbk(std::string_view bytes) noexcept
 {
-    for (std::size_t i = asciiPrefix(bytes); i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            i += asciiStep(reinterpret_cast<const unsigned char*>(bytes.data()), i, bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = asciiPrefix(bytes); i < n;) {
+        if (p[i] < 0x80) {
+            i += std::max<std::size_t>(1, asciiStep(p, i, n));
             continue;
         }
-        if (!detail::isGbkLead(b) || i + 1 >= bytes.size() || !detail::isGbkTrail(static_cast<unsigned char>(bytes[i + 1])))
+        if (!detail::isGbkLead(p[i]) || i + 1 >= n || !detail::isGbkTrail(p[i + 1]))
             return false;
         i += 2;
     }
@@ -421,21 +427,12 @@ bool GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
         for (; i < n && o + STEP_MAX <= chunk + CHUNK_UNITS;) {
             const unsigned char b = p[i];
             if (b < 0x80) {
-#if defined(__SSE2__) || defined(_M_X64)
-                if (i + 16 <= n) {
-                    // Sixteen bytes copied, as many kept as lead the first high or zero byte.
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                    const auto stop = static_cast<unsigned>(
-                        _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-                    const std::size_t ascii = stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
-                    if (ascii > 0) {
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-                        o += ascii;
-                        i += ascii;
-                        continue;
-                    }
+                if (const std::size_t ascii = asciiStep(p, i, n, true); ascii > 0) {
+                    std::memcpy(o, p + i, 16);  // all sixteen, the ASCII ones kept
+                    o += ascii;
+                    i += ascii;
+                    continue;
                 }
-#endif
                 if (b == 0) {
                     std::memcpy(o, "%00", 3);
                     o += 3;
@@ -532,18 +529,12 @@ void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
         for (; i < n && o + 16 <= chunk + CHUNK_UNITS;) {
             const unsigned char b = p[i];
             if (b < 0x80) {
-#if defined(__SSE2__) || defined(_M_X64)
-                if (i + 16 <= n) {
-                    // Sixteen bytes copied, as many kept as lead the first high byte.
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-                    const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                if (const std::size_t ascii = asciiStep(p, i, n); ascii > 0) {
+                    std::memcpy(o, p + i, 16);  // all sixteen, the ASCII ones kept
                     o += ascii;
                     i += ascii;
                     continue;
                 }
-#endif
                 *o++ = static_cast<char>(b);
                 ++i;
                 continue;

@@ -21,8 +21,10 @@ constexpr char lower(char c) noexcept
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) noexcept
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return lower(a) == lower(b); });
+    // Equal bytes first: links are mostly written in the prefix's own case.
+    const auto sameLetter = [](char a, char b) { return lower(a) == lower(b); };
+    return text.starts_with(prefix) ||
+           (text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), sameLetter));
 }
 
 constexpr bool isBlank(char c) noexcept
@@ -387,8 +389,7 @@ std::string_view errorMessage(ReadError error) noexcept
 LinkFormat readExactly(std::string_view input, std::string& address)
 {
     address.clear();
-    // Most links are written in the prefix's own case: one comparison of bytes.
-    if (input.starts_with(THUNDER_PREFIX) || startsWithIgnoringCase(input, THUNDER_PREFIX)) {
+    if (startsWithIgnoringCase(input, THUNDER_PREFIX)) {
         fromThunderLink(input, address);
         return LinkFormat::Thunder;
     }
