@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -102,13 +103,21 @@ int spawn(const std::vector<std::string>& args, const Files& files)
     startup.hStdOutput = open(files.out, true);
     startup.hStdError = open(files.err, true);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                        &process);
+    // A few tries: under wine, with tests running side by side, a start now
+    // and then fails for a moment and works when tried again.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(100);
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        error = started ? 0 : GetLastError();
+    }
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     if (!started)
-        throw std::runtime_error("cannot start " VANTREL_CLI);
+        throw std::runtime_error("cannot start " VANTREL_CLI " (error " + std::to_string(error) + ")");
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
