@@ -435,6 +435,31 @@ void base64Encode(std::string_view bytes, std::string& out)
     base64Encode(bytes, out.data());
 }
 
+bool isStrictBase64(std::string_view base64) noexcept
+{
+    // The sextet of each byte of the alphabet; -1 for every other byte.
+    static constexpr auto STRICT = [] {
+        std::array<std::int8_t, 256> t{};
+        t.fill(-1);
+        for (std::size_t v = 0; v < BASE64_ALPHABET.size(); ++v)
+            t[static_cast<unsigned char>(BASE64_ALPHABET[v])] = static_cast<std::int8_t>(v);
+        return t;
+    }();
+    const std::size_t n = base64.size();
+    if (n % 4 != 0)
+        return false;
+    if (n == 0)
+        return true;
+    const std::size_t pads = base64[n - 1] != '=' ? 0 : base64[n - 2] != '=' ? 1 : 2;
+    const auto sextet = [&](std::size_t i) { return STRICT[static_cast<unsigned char>(base64[i])]; };
+    for (std::size_t i = 0; i < n - pads; ++i)
+        if (sextet(i) < 0)
+            return false;
+    // The character before the pads carries bits that no byte needs: 2 of
+    // them before one pad, 4 before two.
+    return pads == 0 || (sextet(n - pads - 1) & (pads == 1 ? 0x3 : 0xF)) == 0;
+}
+
 char* base64Decode(std::string_view base64, char* out) noexcept
 {
     const std::size_t n = base64.size();

@@ -40,10 +40,16 @@ Text toLink(std::string_view prefix, std::string_view open, const Text& address,
     return detail::TextAccess::adopt(std::move(link));
 }
 
-// Decodes the payload that begins `offset` bytes into the link, if any.
-void decodePayload(std::string_view link, std::size_t offset, std::string& out)
+// Decodes the payload that begins `offset` bytes into the link, if any; says
+// whether it was strict Base64 that decoded whole, no zero byte left out.
+bool decodePayload(std::string_view link, std::size_t offset, std::string& out)
 {
-    base64Decode(link.substr(std::min(offset, link.size())), out);
+    const std::string_view payload = link.substr(std::min(offset, link.size()));
+    base64Decode(payload, out);
+    if (payload.empty() || !isStrictBase64(payload))
+        return false;
+    const std::size_t pads = payload.ends_with("==") ? 2 : payload.ends_with('=') ? 1 : 0;
+    return out.size() == payload.size() / 4 * 3 - pads;
 }
 
 // A decoded text that begins with `open` and ends with `close` is a link this
@@ -125,15 +131,17 @@ void toQqdlLink(std::string_view address, std::string& link)
     toLink(QQDL_PREFIX, {}, address, {}, link);
 }
 
-void fromThunderLink(std::string_view link, std::string& address)
+bool fromThunderLink(std::string_view link, std::string& address)
 {
     // The scheme is not read: any 10 bytes may stand in front of the payload.
-    decodePayload(asText(link), THUNDER_PREFIX.size(), address);
-    if (!unwrapFramed(address, THUNDER_OPEN, THUNDER_CLOSE))
-        stripUnframedThunder(address);
+    const bool whole = decodePayload(asText(link), THUNDER_PREFIX.size(), address);
+    if (unwrapFramed(address, THUNDER_OPEN, THUNDER_CLOSE))
+        return whole && !address.empty();
+    stripUnframedThunder(address);
+    return false;
 }
 
-void fromFlashgetLink(std::string_view link, std::string& address)
+bool fromFlashgetLink(std::string_view link, std::string& address)
 {
     std::string_view source = asText(link);
     const std::size_t prefixAt = source.find(FLASHGET_PREFIX);
@@ -141,14 +149,16 @@ void fromFlashgetLink(std::string_view link, std::string& address)
     source = source.substr(0, source.find('&'));
     // Without the prefix, position -1 + 11 (1-based) still names byte 10.
     const std::size_t payloadAt = prefixAt == std::string_view::npos ? 9 : prefixAt + FLASHGET_PREFIX.size();
-    decodePayload(source, payloadAt, address);
-    if (!unwrapFramed(address, FLASHGET_MARKER, FLASHGET_MARKER))
-        deleteMarkers(address);
+    const bool whole = decodePayload(source, payloadAt, address);
+    if (unwrapFramed(address, FLASHGET_MARKER, FLASHGET_MARKER))
+        return whole && !address.empty();
+    deleteMarkers(address);
+    return false;
 }
 
-void fromQqdlLink(std::string_view link, std::string& address)
+bool fromQqdlLink(std::string_view link, std::string& address)
 {
-    decodePayload(asText(link), QQDL_PREFIX.size(), address);
+    return decodePayload(asText(link), QQDL_PREFIX.size(), address) && !address.empty();
 }
 
 Text fromThunderLink(const Text& link)

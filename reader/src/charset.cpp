@@ -146,6 +146,39 @@ std::size_t decodeUtf8(std::string_view bytes, std::size_t at, char32_t& charact
     return length;
 }
 
+// ASCII and the two-byte characters of GB2312: lead byte 0xA1-0xA9 (symbols)
+// or 0xB0-0xF7 (hanzi), trail byte 0xA1-0xFE.
+bool isGb2312Text(std::string_view bytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 == n || p[i] < 0xA1 || (p[i] > 0xA9 && p[i] < 0xB0) || p[i] > 0xF7 || p[i + 1] < 0xA1 ||
+            p[i + 1] == 0xFF)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+// Valid UTF-8 whose characters outside ASCII are all Chinese or Japanese:
+// CJK ideographs (U+4E00-U+9FFF), CJK punctuation and kana (U+3000-U+30FF)
+// and full-width forms (U+FF00-U+FFEF).
+bool isCjkUtf8(std::string_view bytes) noexcept
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t c;
+        i += decodeUtf8(bytes, i, c);
+        if (c >= 0x80 && !(c >= 0x4E00 && c <= 0x9FFF) && !(c >= 0x3000 && c <= 0x30FF) && !(c >= 0xFF00 && c <= 0xFFEF))
+            return false;
+    }
+    return true;
+}
+
 // Writes a code point (at most U+10FFFF, no surrogate) as UTF-8; returns the end.
 unsigned char* putUtf8(char32_t c, unsigned char* out) noexcept
 {
@@ -296,7 +329,7 @@ Charset detectCharset(std::string_view bytes) noexcept
         return Charset::Ascii;
     const std::string_view rest = bytes.substr(ascii);
     if (isValidUtf8(rest))
-        return Charset::Utf8;
+        return !isGb2312Text(rest) || isCjkUtf8(rest) ? Charset::Utf8 : Charset::Gbk;
     if (isValidGbk(rest))
         return Charset::Gbk;
     return Charset::Binary;

@@ -145,7 +145,9 @@ void decodeStrict(std::string_view text, std::string& out)
     }
 }
 
-// "name:" at the start, the name a letter and then letters, digits, "+", "-" or ".".
+// "name:" and something after it: the name two or more letters, digits, "+",
+// "-" or ".", the first a letter. A scheme alone, or a single letter (which
+// a few random bytes often give), names no address.
 bool hasScheme(std::string_view address) noexcept
 {
     if (address.empty() || !isAlpha(address[0]))
@@ -153,47 +155,69 @@ bool hasScheme(std::string_view address) noexcept
     const auto end = std::find_if_not(address.begin() + 1, address.end(), [](char c) {
         return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
     });
-    return end != address.end() && *end == ':';
-}
-
-// Printable ASCII only: the common address, told in one pass.
-bool isPrintableAscii(std::string_view text) noexcept
-{
-    return detail::allBytesPass<detail::PrintableAscii>(text);
+    return end != address.end() && *end == ':' && end - address.begin() >= 2 && end + 1 != address.end();
 }
 
 class Reader {
 public:
     Reader(Reading& reading, const ReadOptions& options) : r_(reading), options_(options) {}
 
-    void read(std::string_view input, bool nested)
+    // `as`: the format whose exact reading to take; None for the one the
+    // input's scheme names.
+    void read(std::string_view input, LinkFormat as, bool nested)
     {
-        r_.charset = Charset::Ascii;
         r_.repairs = {};
         r_.error = ReadError::None;
 
-        r_.format = readExactly(input, r_.address);
-        if (r_.format == LinkFormat::None || !plausible(r_.address)) {
-            if (options_.strict)
-                fail(input.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos ? ReadError::Empty
-                     : r_.format == LinkFormat::None                                    ? ReadError::NotALink
-                                                                                        : ReadError::NoAddress);
-            else
+        ExactReading exact{};
+        if (as != LinkFormat::None)
+            exact = readExactlyAs(as, input, r_.address);
+        // Not well framed as the format asked for: read by the scheme the input names.
+        if (!exact.framed)
+            exact = readExactly(input, r_.address);
+        r_.format = exact.format;
+        // A well-framed link is its address, whatever bytes that holds.
+        if (!exact.framed) {
+            if (options_.strict) {
+                if (r_.format == LinkFormat::None || !plausible(r_.address))
+                    fail(input.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos ? ReadError::Empty
+                         : r_.format == LinkFormat::None                                      ? ReadError::NotALink
+                                                                                              : ReadError::NoAddress);
+            } else if (r_.format != LinkFormat::None && plausible(r_.address)) {
+                judgeAgainstRepairs(input);
+            } else {
                 repair(input);
+            }
         }
         if (r_.ok() && !nested && !options_.strict)
             readThrough();
         // Also on an error: whatever was decoded is then shown for what it is.
-        r_.charset = options_.charset.value_or(r_.ok() && ascii_ ? Charset::Ascii : detectCharset(r_.address));
+        r_.charset = options_.charset.value_or(detectCharset(r_.address));
     }
 
 private:
-    // Also notes whether the address is printable ASCII, which makes telling
-    // its charset free.
-    bool plausible(std::string_view address) noexcept
+    static bool plausible(std::string_view address) noexcept
     {
-        ascii_ = isPrintableAscii(address);
-        return ascii_ ? hasScheme(address) : isPlausibleAddress(address);
+        return isPlausibleAddress(address);
+    }
+
+    // A plausible reading that is not well framed stands, unless the repairs
+    // show how it was misread: Base64 written with the URL-safe alphabet,
+    // which the exact reading takes for other characters, or a FlashGet link
+    // with only its opening marker.
+    void judgeAgainstRepairs(std::string_view input)
+    {
+        const LinkFormat format = r_.format;
+        exact_.swap(r_.address);
+        repair(input);
+        const bool misread = r_.ok() && ((r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
+                                         r_.repairs.contains(Repair::OneMarker));
+        if (misread)
+            return;
+        r_.address.swap(exact_);
+        r_.format = format;
+        r_.repairs = {};
+        r_.error = ReadError::None;
     }
 
     // An error says why; the repairs tried on the way are no part of it.
@@ -315,7 +339,12 @@ private:
                 a.erase(a.size() - close.size());
                 a.erase(0, open.size());
             } else if (a.starts_with(open)) {
-                return ReadError::CutShort;
+                // Some writers leave out FlashGet's closing marker on purpose;
+                // a Thunder link without its "ZZ" was cut short.
+                if (scheme.format != LinkFormat::Flashget || a.find(close, open.size()) != std::string::npos)
+                    return ReadError::CutShort;
+                a.erase(0, open.size());
+                r_.repairs.add(Repair::OneMarker);
             } else if (!scheme.variant) {
                 r_.repairs.add(Repair::NoMarkers);
             }
@@ -332,11 +361,10 @@ private:
         if ((first != 't' && first != 'f' && first != 'q') || schemeAt(a, "://") == nullptr)
             return;
         Reading inner;
-        Reader(inner, options_).read(a, true);
+        Reader(inner, options_).read(a, LinkFormat::None, true);
         if (!inner.ok())
             return fail(ReadError::BadNestedLink);
         r_.address = std::move(inner.address);
-        ascii_ = isPrintableAscii(r_.address);
         r_.repairs.add(inner.repairs);
         r_.repairs.add(Repair::Nested);
     }
@@ -346,7 +374,7 @@ private:
     std::string work_;
     std::string payloadWork_;
     std::string base64_;
-    bool ascii_ = false;
+    std::string exact_;
 };
 
 }  // namespace
@@ -366,7 +394,7 @@ std::string_view repairName(Repair repair) noexcept
 {
     static constexpr std::string_view NAMES[REPAIR_COUNT] = {
         "blanks", "punctuation", "percent", "scheme-case", "variant", "tail",
-        "slash",  "padding",     "url-safe", "no-markers", "nested",
+        "slash",  "padding",     "url-safe", "no-markers", "one-marker", "nested",
     };
     const auto i = static_cast<std::size_t>(repair);
     return i < std::size(NAMES) ? NAMES[i] : "unknown";
@@ -386,22 +414,27 @@ std::string_view errorMessage(ReadError error) noexcept
     return "unknown error";
 }
 
-LinkFormat readExactly(std::string_view input, std::string& address)
+ExactReading readExactly(std::string_view input, std::string& address)
 {
     address.clear();
-    if (startsWithIgnoringCase(input, THUNDER_PREFIX)) {
-        fromThunderLink(input, address);
-        return LinkFormat::Thunder;
+    if (startsWithIgnoringCase(input, THUNDER_PREFIX))
+        return {LinkFormat::Thunder, fromThunderLink(input, address)};
+    if (input.find(FLASHGET_PREFIX) != std::string_view::npos)
+        return {LinkFormat::Flashget, fromFlashgetLink(input, address)};
+    if (startsWithIgnoringCase(input, QQDL_PREFIX))
+        return {LinkFormat::Qqdl, fromQqdlLink(input, address)};
+    return {LinkFormat::None, false};
+}
+
+ExactReading readExactlyAs(LinkFormat format, std::string_view input, std::string& address)
+{
+    switch (format) {
+    case LinkFormat::Thunder: return {format, fromThunderLink(input, address)};
+    case LinkFormat::Flashget: return {format, fromFlashgetLink(input, address)};
+    case LinkFormat::Qqdl: return {format, fromQqdlLink(input, address)};
+    case LinkFormat::None: break;
     }
-    if (input.find(FLASHGET_PREFIX) != std::string_view::npos) {
-        fromFlashgetLink(input, address);
-        return LinkFormat::Flashget;
-    }
-    if (startsWithIgnoringCase(input, QQDL_PREFIX)) {
-        fromQqdlLink(input, address);
-        return LinkFormat::Qqdl;
-    }
-    return LinkFormat::None;
+    return readExactly(input, address);
 }
 
 bool isPlausibleAddress(std::string_view address) noexcept
@@ -461,7 +494,19 @@ Reading readLink(std::string_view input, const ReadOptions& options)
 
 void readLink(std::string_view input, Reading& reading, const ReadOptions& options)
 {
-    Reader(reading, options).read(input, false);
+    Reader(reading, options).read(input, LinkFormat::None, false);
+}
+
+Reading readLinkAs(LinkFormat format, std::string_view input, const ReadOptions& options)
+{
+    Reading reading;
+    readLinkAs(format, input, reading, options);
+    return reading;
+}
+
+void readLinkAs(LinkFormat format, std::string_view input, Reading& reading, const ReadOptions& options)
+{
+    Reader(reading, options).read(input, format, false);
 }
 
 void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, std::string& utf8)

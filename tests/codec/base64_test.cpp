@@ -137,6 +137,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, LenientDecoding, ::testing::Values(
     Lenient{"NonZeroPadBitsTwoPads", "QR==", "\x41\x10"}),
     test_support::CaseName());
 
+TEST(Base64Strict, TellsTheTextsThatEncodersWrite)
+{
+    for (const char* strict : {"", "QQ==", "QUI=", "QUJD", "qujd", "+/+/", "QUJDRA=="})
+        EXPECT_TRUE(isStrictBase64(strict)) << strict;
+    for (const char* lenient : {"QUI", "QUJDRA=", "QUJD\n", "QU?D", "QU D", "QU-D", "QU_D", "QU=D", "QQ=A",
+                                "QUJDRA==QUJD", "A===", "====", "QUJ=", "QR=="})
+        EXPECT_FALSE(isStrictBase64(lenient)) << lenient;
+    test_support::RandomInputs random(4648);
+    for (int i = 0; i < 2000; ++i) {
+        const std::string bytes = random.bytes(random.length(200));
+        ASSERT_TRUE(isStrictBase64(base64Encode(bytes).view())) << base64Encode(bytes);
+    }
+}
+
 TEST(Base64Decode, EveryByteOutsideTheAlphabetDecodesAsPlusAtEveryPosition)
 {
     const std::string valid = "QUJDRA8AQUJD";

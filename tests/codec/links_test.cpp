@@ -7,6 +7,7 @@
 #include <string>
 
 #include "literal_codec.h"
+#include "vantrel/base64.h"
 #include "random_inputs.h"
 
 namespace vantrel {
@@ -130,15 +131,44 @@ TEST(LinkRegression, AddressesLongerThanAThousandBase64BytesComeBackWhole)
     EXPECT_EQ(fromFlashgetLink(toFlashgetLink(address)), address);
 }
 
-TEST(LinkProperty, EveryAddressSurvivesEveryLink)
+TEST(LinkProperty, EveryAddressSurvivesEveryLinkWellFramed)
 {
     test_support::RandomInputs random(11);
+    std::string read;
     for (int i = 0; i < 5000; ++i) {
         const Text address(random.address(1 + random.length(20000)));
         ASSERT_EQ(fromThunderLink(toThunderLink(address)), address) << address;
         ASSERT_EQ(fromFlashgetLink(toFlashgetLink(address)), address) << address;
         ASSERT_EQ(fromQqdlLink(toQqdlLink(address)), address) << address;
+        ASSERT_TRUE(fromThunderLink(toThunderLink(address).view(), read)) << address;
+        ASSERT_TRUE(fromFlashgetLink(toFlashgetLink(address).view(), read)) << address;
+        ASSERT_TRUE(fromQqdlLink(toQqdlLink(address).view(), read)) << address;
     }
+}
+
+TEST(LinkFraming, OnlyWhatAWriterMakesIsWellFramed)
+{
+    const std::string thunder = "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=";
+    const auto base64Of = [](const std::string& bytes) { return base64Encode(bytes).str(); };
+    std::string read;
+    EXPECT_TRUE(fromThunderLink("Thunder://" + thunder.substr(10), read));
+    EXPECT_TRUE(fromThunderLink("0123456789" + thunder.substr(10), read));  // any ten bytes in front
+    EXPECT_TRUE(fromFlashgetLink("x Flashget://" + base64Of("[FLASHGET]a[FLASHGET]") + "&n=1", read));
+    EXPECT_EQ(read, "a");
+    for (const std::string& link : {
+             thunder.substr(0, thunder.size() - 1),             // a pad missing
+             thunder + "\n",                                    // a line break after it
+             thunder.substr(4),                                 // misaligned
+             "thunder://" + base64Of("AAZZ"),                   // no address
+             "thunder://" + base64Of("AAhttp://a"),             // no closing marker
+             "thunder://" + base64Of("http://a"),               // no markers
+             std::string("thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo="),  // URL-safe characters
+         })
+        EXPECT_FALSE(fromThunderLink(link, read)) << link;
+    EXPECT_FALSE(fromThunderLink("thunder://" + base64Of(std::string("AAa\0bZZ", 7)), read));  // a zero byte is lost
+    EXPECT_FALSE(fromFlashgetLink("Flashget://" + base64Of("[FLASHGET]http://a"), read));
+    EXPECT_FALSE(fromQqdlLink("qqdl://", read));
+    EXPECT_FALSE(fromQqdlLink("qqdl://QUJ=", read));  // pad bits that are not zero
 }
 
 // The bulk forms read their input as a Text would: up to the first zero byte.

@@ -255,7 +255,21 @@ INSTANTIATE_TEST_SUITE_P(Table, DetectsCharset, ::testing::Values(
     Detection{"Byte80", "a\x80", Charset::Binary},
     Detection{"ByteFF", "\xFF\xFE", Charset::Binary},
     Detection{"GbkLeadByteAtTheEnd", "\xD6\xD0\xD6", Charset::Binary},
-    Detection{"Utf8TooHigh", "\xF4\x90\x80\x80", Charset::Binary}),
+    Detection{"Utf8TooHigh", "\xF4\x90\x80\x80", Charset::Binary},
+    // GBK words that are valid UTF-8 too stay GBK: "小说" is not "С˵", "一" not "һ".
+    Detection{"GbkWordThatIsTwoByteUtf8", "http://a.com/\xD0\xA1\xCB\xB5.txt", Charset::Gbk},
+    Detection{"GbkCharacterThatIsTwoByteUtf8", "\xD2\xBB", Charset::Gbk},
+    Detection{"GbkWordThatIsUtf8WithHangul", "\xEC\xBA\xB7\xE9\xB9\xA1", Charset::Gbk},  // "旌烽埂", not "캷鹡"
+    Detection{"Utf8ThatReadsAsGbkTooStaysGbk", "caf\xC3\xA9", Charset::Gbk},                 // "caf茅"
+    // UTF-8 words whose GBK reading is not plain GB2312 text.
+    Detection{"Utf8Chinese", "\xE4\xB8\x8B\xE8\xBD\xBD", Charset::Utf8},                          // 下载
+    Detection{"Utf8Japanese", "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",
+              Charset::Utf8},                                                                   // ダウンロード
+    // One whose GBK reading is plain GB2312 too, but whose UTF-8 reading is all CJK.
+    Detection{"Utf8ChineseThatReadsAsGb2312Too", "\xE4\xBA\xBA\xE4\xBB\xAC", Charset::Utf8},           // 人们
+    Detection{"Utf8Kanji", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", Charset::Utf8},                 // 日本語
+    Detection{"Utf8Russian", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", Charset::Utf8},   // Москва
+    Detection{"Utf8Greek", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", Charset::Utf8}),  // Ελλάδα
     test_support::CaseName());
 
 TEST(Charset, PlainAsciiHoldsNoZeroAndNoHighByte)

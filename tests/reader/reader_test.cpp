@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "gb2312.h"
 #include "vantrel/links.h"
 
 namespace vantrel {
@@ -51,8 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Exact, Reads, ::testing::Values(
     Row{"ThunderSchemeInCapitals", "THUNDER://QUFodHRwOi8vc3J2L2YuemlwWlo=", LinkFormat::Thunder, ADDRESS, {}},
     Row{"FlashgetWithItsAmpersandTail", FLASHGET + "&n=f.zip", LinkFormat::Flashget, ADDRESS, {}},
     Row{"Qqdl", "qqdl://" + QQDL_PAYLOAD, LinkFormat::Qqdl, ADDRESS, {}},
-    // "_" reads as "+" exactly, which still gives an address: that reading wins.
-    Row{"ExactWinsOverUrlSafe", "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo=", LinkFormat::Thunder, "http://srv/f>>>>", {}},
+    // A well-framed link is its address, whatever bytes that holds.
+    Row{"SchemelessAddress", "qqdl://c3J2L2YuemlwCg==", LinkFormat::Qqdl, "srv/f.zip\n", {}},
+    Row{"AddressWithATab", toThunderLink(Text("http://srv/a\tb.zip")).str(), LinkFormat::Thunder,
+        "http://srv/a\tb.zip", {}},
     Row{"SurplusPadsThatStillRead", THUNDER + "====", LinkFormat::Thunder, ADDRESS, {}},
     // Every marker is deleted wherever it stands, so none at all is no loss.
     Row{"FlashgetWithoutMarkers", "Flashget://" + QQDL_PAYLOAD, LinkFormat::Flashget, ADDRESS, {}}),
@@ -77,6 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Repaired, Reads, ::testing::Values(
         {Blanks}},
     Row{"UrlSafeWithoutPads", "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo", LinkFormat::Thunder, "http://srv/f?>>>",
         {UrlSafe, Padding}},
+    // Read exactly, "-" and "_" count as "+" and still give an address, a wrong one.
+    Row{"UrlSafeOverAnExactMisreading", "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo=", LinkFormat::Thunder,
+        "http://srv/f?>>>", {UrlSafe}},
+    Row{"UrlSafeGbk", "thunder://QUFodHRwOi8vYS_W0M7ELnppcFpa", LinkFormat::Thunder, "http://a/\xD6\xD0\xCE\xC4.zip",
+        {UrlSafe}},
+    Row{"FlashgetWithItsOpeningMarkerOnly", "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXA=", LinkFormat::Flashget,
+        ADDRESS, {OneMarker}},
     Row{"WrappedInProse", "(" + THUNDER + ").", LinkFormat::Thunder, ADDRESS, {Punctuation}},
     Row{"WrappedInChineseQuotes", "\xE2\x80\x9C" + THUNDER + "\xE2\x80\x9D\xE3\x80\x82", LinkFormat::Thunder, ADDRESS,
         {Punctuation}},
@@ -98,11 +108,81 @@ INSTANTIATE_TEST_SUITE_P(Refused, Reads, ::testing::Values(
     Row{"InnerPad", "qqdl://QQ==QUJD", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
     Row{"CutShort", "thunder://QUFodHRwOi8vc3J2L2Yuemk=", LinkFormat::Thunder, "", {}, ReadError::CutShort},
     Row{"ZeroBytes", "thunder://AAAA", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
-    Row{"NoScheme", "qqdl://c3J2L2YuemlwCg==", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
-    Row{"ControlByteNearTheEnd", "qqdl://aHR0cDovL3Nydi9hYmNkZWZnaGlqAS56aXA=", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
+    // Readings that are not well framed must look like an address.
+    Row{"NoScheme", "qqdl://c3J2L2YuemlwCg", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
+    Row{"ControlByteNearTheEnd", "qqdl://aHR0cDovL3Nydi9hYmNkZWZnaGlqAS56aXA", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
+    Row{"AFewRandomCharacters", "thunder://ZTr", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
     Row{"BrokenLinkInside", "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==", LinkFormat::Flashget, "",
         {}, ReadError::BadNestedLink}),
     test_support::CaseName());
+
+TEST(Reader, ReadsAsTheFormatAsked)
+{
+    const std::string payload = THUNDER.substr(10);
+    struct Case {
+        LinkFormat as;
+        std::string input;
+        LinkFormat format;
+        std::string address;  // empty: refused
+    } cases[] = {
+        {LinkFormat::Thunder, "0123456789" + payload, LinkFormat::Thunder, ADDRESS},  // any 10 bytes in front
+        {LinkFormat::Thunder, "    " + THUNDER, LinkFormat::Thunder, ADDRESS},        // blanks, not a misaligned reading
+        {LinkFormat::Thunder, "\xCF\xC2\xD4\xD8" + THUNDER, LinkFormat::None, ""},    // "下载" in front
+        {LinkFormat::Thunder, FLASHGET, LinkFormat::Flashget, ADDRESS},
+        {LinkFormat::Flashget, "qqdl://" + QQDL_PAYLOAD, LinkFormat::Qqdl, ADDRESS},
+        {LinkFormat::Qqdl, "qqdl://" + QQDL_PAYLOAD, LinkFormat::Qqdl, ADDRESS},
+    };
+    for (const Case& c : cases) {
+        const Reading reading = readLinkAs(c.as, c.input);
+        EXPECT_EQ(reading.format, c.format) << c.input;
+        EXPECT_EQ(reading.ok(), !c.address.empty()) << c.input;
+        EXPECT_EQ(reading.address, c.address) << c.input;
+    }
+}
+
+// What encode writes, decode reads back: the address's very bytes, and GBK as their charset.
+TEST(Reader, GbkAddressesReadBackExactlyInEveryFormat)
+{
+    std::vector<std::string> words = test_support::gb2312Hanzi();
+    ASSERT_EQ(words.size(), 6763u);
+    test_support::RandomInputs random(14);
+    for (int i = 0; i < 100000; ++i)
+        words.push_back(test_support::gb2312Word(random, 1 + random.below(6)));
+    void (*const writers[])(std::string_view, std::string&) = {toThunderLink, toFlashgetLink, toQqdlLink};
+    std::string link;
+    Reading reading;
+    int misread = 0;
+    std::string example;
+    for (const std::string& word : words) {
+        const std::string address = "http://a.com/" + word + ".txt";
+        for (const auto write : writers) {
+            write(address, link);
+            readLink(link, reading);
+            if (reading.address != address || reading.charset != Charset::Gbk || !reading.repairs.empty()) {
+                ++misread;
+                example = link;
+            }
+        }
+    }
+    EXPECT_EQ(misread, 0) << "for example " << example;
+}
+
+TEST(Reader, AnyAddressOfAWellFramedLinkReadsBack)
+{
+    void (*const writers[])(std::string_view, std::string&) = {toThunderLink, toFlashgetLink, toQqdlLink};
+    std::string link;
+    for (const std::string& address : std::vector<std::string>{"www.example.com/a.zip", "file.zip", "http://srv/a\tb.zip", "a",
+                                      "http://srv/" + std::string(100000, 'x')}) {
+        for (const auto write : writers) {
+            write(address, link);
+            for (const bool strict : {false, true}) {
+                const Reading reading = readLink(link, {.strict = strict, .charset = {}});
+                EXPECT_TRUE(reading.ok()) << link.substr(0, 80) << ": " << errorMessage(reading.error);
+                EXPECT_EQ(reading.address, address);
+            }
+        }
+    }
+}
 
 TEST(Reader, NeverAnEmptySuccess)
 {
@@ -175,7 +255,7 @@ TEST(Reader, PlausibleAddresses)
     for (const char* good : {"http://a", "ed2k://|file|a|1|0|/", "magnet:?xt=urn:btih:0", "x-y.z+1:rest",
                              "http://srv/\xE4\xB8\x80 \x81\x20\x9F~.zip"})
         EXPECT_TRUE(isPlausibleAddress(good)) << good;
-    for (const char* bad : {"", "://a", "1http://a", "http", "http://a\tb", "http://a\x7F", "\xD6\xD0:x",
+    for (const char* bad : {"", "://a", "1http://a", "http", "http:", "e:", "e:x", "http://a\tb", "http://a\x7F", "\xD6\xD0:x",
                             "http://0123456789\x1F", "http://01234567\x7F" "89abcdef", "http://a\x01" "bcdefghijklmn",
                             "http://srv/abcdefghij\x01.zip"})
         EXPECT_FALSE(isPlausibleAddress(bad)) << bad;

@@ -53,6 +53,13 @@ void base64Encode(std::string_view bytes, std::string& out);
 // Writes exactly base64EncodedSize(bytes.size()) characters; returns their end.
 char* base64Encode(std::string_view bytes, char* out) noexcept;
 
+// Whether a text is Base64 as an encoder writes it, read with none of the
+// departures above: a multiple of 4 characters from the alphabet, but for one
+// or two "=" at its end, and zero bits where the pads begin. Such a text of
+// n characters stands for 3 * n / 4 bytes less one for each pad; the decoder
+// gives exactly those, unless some are zero.
+[[nodiscard]] bool isStrictBase64(std::string_view base64) noexcept;
+
 // The bytes of a Base64 text: at most 3 * n / 4 for n bytes, none of them zero.
 [[nodiscard]] ByteString base64Decode(const Text& base64);
 // The same bytes, replacing the content of `out`. The text is read as given:

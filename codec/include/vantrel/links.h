@@ -23,6 +23,11 @@
 // Each function also comes in a form for bulk work that takes the bytes as a
 // view and replaces the content of a string the caller reuses. It gives the
 // same bytes as the Text form given Text(view), which ends at the first zero.
+// The reading forms also say whether the link is well framed: its Base64 text
+// is strict (isStrictBase64) and decodes, without a zero byte, to the format's
+// markers around a non-empty address (for qqdl, to a non-empty address). A
+// well-framed link reads as exactly the address it was written from; any
+// other reading is a guess that its caller may want to judge.
 #pragma once
 
 #include <string>
@@ -51,9 +56,9 @@ void toThunderLink(std::string_view address, std::string& link);
 void toFlashgetLink(std::string_view address, std::string& link);
 void toQqdlLink(std::string_view address, std::string& link);
 
-void fromThunderLink(std::string_view link, std::string& address);
-void fromFlashgetLink(std::string_view link, std::string& address);
-void fromQqdlLink(std::string_view link, std::string& address);
+bool fromThunderLink(std::string_view link, std::string& address);
+bool fromFlashgetLink(std::string_view link, std::string& address);
+bool fromQqdlLink(std::string_view link, std::string& address);
 
 // The address inside the decoded text of a Thunder link. A text that begins
 // with "AA" and ends with "ZZ" gives what lies between them. Any other text

@@ -2,14 +2,19 @@
 //
 // Links carry the address's bytes without saying how they are encoded. Most
 // were written from GBK (code page 936), the system code page of the
-// download managers' users; many newer ones from UTF-8. detectCharset tells
-// the two apart:
+// download managers' users, and so is every link Vantrel writes; some newer
+// ones from UTF-8. Many short GBK words are valid UTF-8 too ("小说" is the
+// bytes of "С˵"), so GBK is the reading unless the bytes give evidence for
+// UTF-8. detectCharset says:
 //   - ascii:  every byte is below 0x80;
-//   - utf-8:  valid UTF-8 with at least one multibyte sequence (GBK text with
-//             Chinese in it is almost never valid UTF-8);
+//   - utf-8:  valid UTF-8 with at least one multibyte sequence, when its GBK
+//             reading is not plain GB2312 text (ASCII and GB2312's two-byte
+//             characters), or when it is, but every character outside ASCII
+//             is a CJK ideograph, kana, CJK punctuation or a full-width form;
 //   - gbk:    otherwise, when every byte above 0x7F is a lead byte 0x81-0xFE
 //             followed by a trail byte 0x40-0x7E or 0x80-0xFE;
 //   - binary: anything else.
+// Where both readings make sense, GBK wins: "café" in UTF-8 reads as "caf茅".
 //
 // GbkConverter converts with the system's own code page 936: ICU's on Linux,
 // Windows' on Windows. The two agree on every GBK character; where their code

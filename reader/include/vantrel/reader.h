@@ -5,10 +5,13 @@
 // read the link, why. It never returns an empty success.
 //
 // It tries the exact reading first: the codec's fromThunderLink,
-// fromFlashgetLink or fromQqdlLink, chosen by the link's scheme. When that
-// gives a plausible address it is the answer, unchanged. Only when it does
-// not, the reader repairs what links in circulation are known to suffer, in
-// this order, and records each repair it made:
+// fromFlashgetLink or fromQqdlLink, chosen by the link's scheme. A well-framed
+// link (see links.h) is the answer as it reads, whatever its address holds: a
+// link that this codec writes always reads back as its address. A reading
+// that is not well framed is the answer only when it gives a plausible
+// address and the repairs below do not show it misread. Otherwise the reader
+// repairs what links in circulation are known to suffer, in this order, and
+// records each repair it made:
 //   blanks        blanks and line breaks around or inside the link
 //   punctuation   quotes, brackets and sentence marks around it: ( " < [ ) . ,
 //   percent       the whole link percent-encoded ("thunder%3A%2F%2F..."),
@@ -19,12 +22,15 @@
 //                 qqdl link (FlashGet links end at "&" by their own rule)
 //   slash         a "/" after the Base64 text
 //   padding       missing or surplus "="
-//   url-safe      "-" and "_" for "+" and "/"
+//   url-safe      "-" and "_" for "+" and "/"; where the Base64 text holds
+//                 them, this reading wins over an exact one that took them
+//                 for "+"
 //   no-markers    Base64 of the bare address, without the format's markers
+//   one-marker    a FlashGet link with its opening marker but not the closing one
 //   nested        the address was itself a link, read through once
 //
-// Plausible means: not empty, no control bytes, and a scheme ("http:",
-// "ftp:", "ed2k:", "magnet:" or any other "name:").
+// Plausible means: no control bytes, and a scheme of two or more characters
+// with something after it ("http://...", "ed2k://...", "magnet:?...").
 #pragma once
 
 #include <cstdint>
@@ -52,9 +58,10 @@ enum class Repair : std::uint8_t {
     Padding,
     UrlSafe,
     NoMarkers,
+    OneMarker,
     Nested,
 };
-inline constexpr int REPAIR_COUNT = 11;
+inline constexpr int REPAIR_COUNT = 12;
 
 // The names listed above: "blanks", "punctuation", ...
 [[nodiscard]] std::string_view repairName(Repair repair) noexcept;
@@ -119,11 +126,25 @@ struct Reading {
 // has room, reading a well-formed link allocates nothing.
 void readLink(std::string_view input, Reading& reading, const ReadOptions& options = {});
 
+// Reads `input` as a link of the given format, as a window's button for that
+// format does: the format's own exact reading where that is well framed (so
+// any 10 bytes may stand in front of a Thunder link's Base64 text), and
+// otherwise whatever readLink makes of it, by the scheme it finds.
+[[nodiscard]] Reading readLinkAs(LinkFormat format, std::string_view input, const ReadOptions& options = {});
+void readLinkAs(LinkFormat format, std::string_view input, Reading& reading, const ReadOptions& options = {});
+
+struct ExactReading {
+    LinkFormat format = LinkFormat::None;
+    bool framed = false;  // the link is well framed: the address is exactly what was written
+};
+
 // The exact reading alone: the codec function for the link's scheme
 // ("thunder://" or "qqdl://" in any case at the start, or "Flashget://"
 // anywhere, as fromFlashgetLink finds it). LinkFormat::None when there is no
 // such scheme; `address` is then left empty.
-LinkFormat readExactly(std::string_view input, std::string& address);
+ExactReading readExactly(std::string_view input, std::string& address);
+// The same with the given format's codec function, whatever the scheme.
+ExactReading readExactlyAs(LinkFormat format, std::string_view input, std::string& address);
 
 [[nodiscard]] bool isPlausibleAddress(std::string_view address) noexcept;
 
