@@ -46,8 +46,18 @@ public:
     void skipped(std::uint64_t number, Batch& batch) override
     {
         batch.failures.emplace_back(number, LINE_TOO_LONG);
-        if (!options_.json)
+        if (!options_.json) {
             batch.output += '\n';
+            return;
+        }
+        Json r = record(file_, number, {});
+        r["input"] = nullptr;  // not kept
+        r["format"] = nullptr;
+        r["address"] = nullptr;
+        r["charset"] = nullptr;
+        r["repairs"] = Json::array();
+        r["error"] = LINE_TOO_LONG;
+        appendRecord(r, batch.output);
     }
 
 private:

@@ -1,4 +1,6 @@
 // vantrel-cli encode: one address per line in, one link per line out.
+#include <optional>
+
 #include "commands.h"
 #include "session.h"
 #include "vantrel/links.h"
@@ -16,6 +18,8 @@ std::string_view trimBlanks(std::string_view line)
 }
 
 constexpr std::string_view NOT_UTF8 = "not UTF-8 text (--raw encodes the bytes as they are)";
+// decode takes no longer line: a link it cannot read is not written.
+constexpr std::string_view LINK_TOO_LONG = "its link would be longer than 4 MiB, skipped";
 
 class Encoder : public LineConverter {
 public:
@@ -53,6 +57,8 @@ public:
             bytes = bytes_;
         }
         toLink(bytes, link_);
+        if (link_.size() > MAX_LINE)
+            return fail(line, number, LINK_TOO_LONG, batch);
         if (!options_.json) {
             batch.output.append(link_);
             batch.output += '\n';
@@ -68,17 +74,20 @@ public:
         appendRecord(r, batch.output);
     }
 
-    void skipped(std::uint64_t number, Batch& batch) override { fail({}, number, LINE_TOO_LONG, batch); }
+    void skipped(std::uint64_t number, Batch& batch) override { fail(std::nullopt, number, LINE_TOO_LONG, batch); }
 
 private:
-    void fail(std::string_view line, std::uint64_t number, std::string_view why, Batch& batch)
+    // `line` is nullopt for a line that was too long to keep.
+    void fail(std::optional<std::string_view> line, std::uint64_t number, std::string_view why, Batch& batch)
     {
         batch.failures.emplace_back(number, why);
         if (!options_.json) {
             batch.output += '\n';
             return;
         }
-        Json r = record(file_, number, line);
+        Json r = record(file_, number, line.value_or(std::string_view()));
+        if (!line)
+            r["input"] = nullptr;
         r["format"] = formatName(options_.to);
         r["address"] = nullptr;
         r["charset"] = nullptr;

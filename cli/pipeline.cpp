@@ -240,21 +240,28 @@ bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberA
         batch.lines = 0;
 
         // Whole lines: a batch's worth, or what the input has at hand.
-        std::size_t searched = 0;
+        std::size_t searched = 0;   // bytes searched for "\n" so far
+        std::size_t linesEnd = 0;   // the end of the batch's last whole line
         for (;;) {
-            // An empty buffer may not be allocated yet: memchr must not see its null pointer.
-            const bool found = batch.input.size() > searched
-                && std::memchr(batch.input.data() + searched, '\n', batch.input.size() - searched) != nullptr;
-            searched = batch.input.size();
-            if (found && (batch.input.size() >= BATCH_SIZE || !plenty)) {
-                const std::size_t end = batch.input.view().rfind('\n') + 1;
-                carry.assign(batch.input.view().substr(end));
-                batch.input.shrink(end);
+            if (batch.input.size() > searched) {
+                const std::string_view fresh(batch.input.data() + searched, batch.input.size() - searched);
+                if (const std::size_t lf = fresh.rfind('\n'); lf != std::string_view::npos)
+                    linesEnd = searched + lf + 1;
+                searched = batch.input.size();
+            }
+            // The line being read, alone, is measured: a "\r" at the limit may
+            // still be followed by its "\n".
+            const std::size_t partial = batch.input.size() - linesEnd;
+            const bool tooLong =
+                partial > MAX_LINE + 1 || (partial == MAX_LINE + 1 && batch.input.view().back() != '\r');
+            if (linesEnd > 0 && (batch.input.size() >= BATCH_SIZE || !plenty || tooLong)) {
+                carry.assign(batch.input.view().substr(linesEnd));
+                batch.input.shrink(linesEnd);
                 break;
             }
             if (ended)
                 break;  // the last line, without its "\n"
-            if (!found && batch.input.size() > MAX_LINE) {
+            if (tooLong) {
                 // Too long to hold: skip to the end of the line, keeping nothing.
                 batch.tooLong = true;
                 for (;;) {

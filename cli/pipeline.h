@@ -14,14 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "vantrel/reader.h"
+
 namespace vantrel::cli {
 
 class Input;
 class Output;
 class Reporter;
 
-// A line longer than this is skipped whole and reported.
-inline constexpr std::size_t MAX_LINE = std::size_t{4} << 20;
+// A line longer than this (without its line break) is skipped whole and
+// reported: the reader's limit, so that encode writes no line that decode
+// refuses.
+inline constexpr std::size_t MAX_LINE = MAX_LINK_SIZE;
 
 // Bytes read from the input, in a buffer that grows without being zeroed.
 class InputBytes {

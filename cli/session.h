@@ -71,5 +71,6 @@ void appendAddress(const Reading& reading, bool raw, GbkConverter& gbk, std::str
 std::string asUtf8(std::string_view bytes);
 
 inline constexpr std::string_view LINE_TOO_LONG = "line longer than 4 MiB, skipped";
+static_assert(MAX_LINE == std::size_t{4} << 20, "the messages name the limit");
 
 }  // namespace vantrel::cli

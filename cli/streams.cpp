@@ -39,7 +39,7 @@ Input::~Input()
         std::fclose(file_);
 }
 
-std::size_t Input::read(char* buffer, std::size_t size)
+std::size_t Input::readSomeBytes(char* buffer, std::size_t size)
 {
     // What is there, without waiting for a full buffer: a line typed or piped
     // in is answered at once.
@@ -49,6 +49,29 @@ std::size_t Input::read(char* buffer, std::size_t size)
         return 0;
     }
     return static_cast<std::size_t>(n);
+}
+
+std::size_t Input::read(char* buffer, std::size_t size)
+{
+    std::size_t n = readSomeBytes(buffer, size);
+    if (started_)
+        return n;
+    // A UTF-8 byte-order mark, which Windows Notepad writes at the start of a
+    // file, is no part of the first line. A pipe may hand its bytes over one
+    // at a time.
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    while (n > 0 && n < BOM.size() && n < size && BOM.starts_with(std::string_view(buffer, n))) {
+        const std::size_t more = readSomeBytes(buffer + n, size - n);
+        if (more == 0)
+            break;
+        n += more;
+    }
+    started_ = true;
+    if (!std::string_view(buffer, n).starts_with(BOM))
+        return n;
+    std::memmove(buffer, buffer + BOM.size(), n - BOM.size());
+    n -= BOM.size();
+    return n > 0 ? n : read(buffer, size);  // 0 would say the input has ended
 }
 
 Output::Output()

@@ -24,15 +24,18 @@ public:
     // How a message names it: the file name, or "-" for standard input.
     [[nodiscard]] const std::string& name() const { return name_; }
     // Bytes read into `buffer`; 0 at the end or on an error (see error()).
+    // A UTF-8 byte-order mark at the start is left out.
     std::size_t read(char* buffer, std::size_t size);
     // Empty unless reading failed.
     [[nodiscard]] const std::string& error() const { return error_; }
 
 private:
     Input(std::string name, std::FILE* file, bool owned);
+    std::size_t readSomeBytes(char* buffer, std::size_t size);
     std::string name_;
     std::FILE* file_;
     bool owned_;
+    bool started_ = false;
     std::string error_;
 };
 

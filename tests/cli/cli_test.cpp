@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "case_name.h"
+#include "gb2312.h"
 #include "run_program.h"
+#include "vantrel/charset.h"
 
 namespace {
 
@@ -247,6 +249,103 @@ TEST_F(Cli, SurvivesBinaryGarbageAndOverlongLines)
 
     const Result extracted = runCli({"extract", input});
     EXPECT_EQ(extracted.out, "http://srv/f.zip\n");
+}
+
+TEST_F(Cli, EncodedAddressesDecodeBackExactly)
+{
+    // Every GB2312 hanzi alone and random words of them, which GBK links carry
+    // as bytes that are often valid UTF-8 too; addresses without a scheme or
+    // with a tab, which a link may hold.
+    vantrel::GbkConverter gbk;
+    std::string addresses;
+    const auto add = [&](const std::string& gbkWord) {
+        addresses += "http://a.com/";
+        gbk.appendUtf8(gbkWord, addresses);
+        addresses += ".txt\n";
+    };
+    for (const std::string& hanzi : vantrel::test_support::gb2312Hanzi())
+        add(hanzi);
+    vantrel::test_support::RandomInputs random(15);
+    for (int i = 0; i < 100000; ++i)
+        add(vantrel::test_support::gb2312Word(random, 1 + random.below(6)));
+    addresses += "www.example.com/a.zip\nfile.zip\nhttp://srv/a\tb.zip\n";
+    const std::string input = file("addresses.txt", addresses);
+    for (const char* format : {"thunder", "flashget", "qqdl"}) {
+        const Result encoded = runCli({"encode", "--to", format, input});
+        ASSERT_EQ(encoded.status, 0) << encoded.err;
+        const Result decoded = runCli({"decode", file("links.txt", encoded.out)});
+        EXPECT_EQ(decoded.status, 0) << format << ": " << decoded.err.substr(0, 500);
+        EXPECT_TRUE(decoded.out == addresses) << format;
+    }
+}
+
+TEST_F(Cli, EncodeWritesNoLinkThatDecodeRefuses)
+{
+    // A link of 4/3 of its address and a little more: the first fits in 4 MiB, the second would not.
+    const std::string fits = "http://srv/" + std::string(3'000'000, 'a');
+    const std::string input = file("long.txt", fits + "\nhttp://srv/" + std::string(3'200'000, 'b') + "\n");
+    const Result encoded = runCli({"encode", "--to", "thunder", input});
+    EXPECT_EQ(encoded.status, 1);
+    EXPECT_EQ(encoded.err, input + ":2: its link would be longer than 4 MiB, skipped\n");
+    const Result decoded = runCli({"decode"}, encoded.out);
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_TRUE(decoded.out == fits + "\n\n");
+}
+
+TEST_F(Cli, NoLineIsLostAroundALongOne)
+{
+    // 4,000 short lines, one near the 4 MiB limit, one short line after it.
+    constexpr std::size_t LIMIT = std::size_t{4} << 20;
+    std::string shortLines;
+    for (int i = 0; i < 4000; ++i)
+        shortLines += THUNDER + "\n";
+    std::string expected;
+    for (int i = 0; i < 4000; ++i)
+        expected += "http://srv/f.zip\n";
+    expected += "\nhttp://srv/f.zip\n";
+    for (const std::size_t length : {LIMIT - 1, LIMIT, LIMIT + 1}) {
+        const std::string longLine(length, 'x');
+        const std::string why = length > LIMIT ? "line longer than 4 MiB, skipped" : "not a Thunder, FlashGet or qqdl link";
+        const std::string name = file("lines.txt", shortLines + longLine + "\n" + THUNDER + "\n");
+        const Result fromFile = runCli({"decode", name});
+        EXPECT_TRUE(fromFile.out == expected) << length << ": " << lines(fromFile.out).size() << " lines";
+        EXPECT_EQ(fromFile.err, name + ":4001: " + why + "\n");
+
+        const Result json = runCli({"decode", "--json", name});
+        const std::vector<std::string> records = lines(json.out);
+        ASSERT_EQ(records.size(), 4002u) << length;
+        const auto skipped = nlohmann::json::parse(records[4000]);
+        EXPECT_EQ(skipped["line"], 4001);
+        EXPECT_EQ(skipped["error"], why);
+        EXPECT_EQ(nlohmann::json::parse(records[4001])["line"], 4002);
+#ifndef _WIN32
+        // From a pipe, the long line arriving in pieces.
+        const Result piped = runCliFedInPieces(
+            {"decode"}, {shortLines + longLine.substr(0, 100000), longLine.substr(100000, LIMIT / 2),
+                         longLine.substr(100000 + LIMIT / 2) + "\n" + THUNDER + "\n"});
+        EXPECT_TRUE(piped.out == expected) << length << ": " << lines(piped.out).size() << " lines";
+        EXPECT_EQ(piped.err, "-:4001: " + why + "\n");
+#endif
+    }
+#ifndef _WIN32
+    // A CR LF line of exactly the limit, its "\r" and "\n" read apart.
+    const Result crlf =
+        runCliFedInPieces({"decode"}, {shortLines + std::string(LIMIT, 'x') + "\r", "\n" + THUNDER + "\n"});
+    EXPECT_EQ(crlf.err, "-:4001: not a Thunder, FlashGet or qqdl link\n");
+    EXPECT_TRUE(crlf.out == expected) << lines(crlf.out).size() << " lines";
+#endif
+}
+
+TEST_F(Cli, SkipsAByteOrderMarkAtTheStart)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(runCli({"decode", file("links.txt", bom + THUNDER + "\n")}).out, "http://srv/f.zip\n");
+    EXPECT_EQ(runCli({"decode"}, bom + THUNDER + "\n").out, "http://srv/f.zip\n");
+    EXPECT_EQ(runCli({"encode", "--to", "thunder", file("addresses.txt", bom + "http://srv/f.zip\n")}).out,
+              THUNDER + "\n");
+    EXPECT_EQ(runCli({"extract", file("page.html", bom + THUNDER)}).out, "http://srv/f.zip\n");
+    // Only at the start: anywhere else it is part of a line.
+    EXPECT_EQ(runCli({"decode"}, THUNDER + "\n" + bom + THUNDER + "\n").status, 1);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <sys/wait.h>
 extern char** environ;
 #endif
@@ -128,7 +133,9 @@ int spawn(const std::vector<std::string>& args, const Files& files)
 
 #else
 
-int spawn(const std::vector<std::string>& args, const Files& files)
+// With `pieces`, standard input is a pipe fed those pieces one at a time,
+// with a pause after each, so that the program reads them apart.
+int spawn(const std::vector<std::string>& args, const Files& files, const std::vector<std::string>* pieces = nullptr)
 {
     std::vector<std::string> argv{VANTREL_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -139,7 +146,17 @@ int spawn(const std::vector<std::string>& args, const Files& files)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, files.in.c_str(), O_RDONLY, 0);
+    int pipeEnds[2] = {-1, -1};
+    if (pieces != nullptr) {
+        std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading fails the test, not the test program
+        if (pipe(pipeEnds) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, files.in.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
@@ -147,6 +164,19 @@ int spawn(const std::vector<std::string>& args, const Files& files)
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error("cannot start " VANTREL_CLI);
+    if (pieces != nullptr) {
+        close(pipeEnds[0]);
+        for (const std::string& piece : *pieces) {
+            for (std::size_t done = 0; done < piece.size();) {
+                const ssize_t n = write(pipeEnds[1], piece.data() + done, piece.size() - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        close(pipeEnds[1]);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status))
@@ -165,3 +195,12 @@ Result runCli(const std::vector<std::string>& args, const std::string& input)
     const int status = spawn(args, files);
     return {status, slurp(files.out), slurp(files.err)};
 }
+
+#ifndef _WIN32
+Result runCliFedInPieces(const std::vector<std::string>& args, const std::vector<std::string>& pieces)
+{
+    const Files files;
+    const int status = spawn(args, files, &pieces);
+    return {status, slurp(files.out), slurp(files.err)};
+}
+#endif

@@ -33,6 +33,7 @@
 // with something after it ("http://...", "ed2k://...", "magnet:?...").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@
 #include "vantrel/charset.h"
 
 namespace vantrel {
+
+// The longest link that Vantrel reads or writes, and so the longest line its
+// command line takes: 4 MiB.
+inline constexpr std::size_t MAX_LINK_SIZE = std::size_t{4} << 20;
 
 enum class LinkFormat : std::uint8_t { None, Thunder, Flashget, Qqdl };
 

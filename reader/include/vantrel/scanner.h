@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vantrel/reader.h"
+
 namespace vantrel {
 
 struct FoundLink {
@@ -29,7 +31,7 @@ struct FoundLink {
 
 class LinkScanner {
 public:
-    static constexpr std::size_t MAX_LINK = std::size_t{4} << 20;
+    static constexpr std::size_t MAX_LINK = MAX_LINK_SIZE;
 
     // Appends to `found` every link that ends within this piece.
     void feed(std::string_view piece, std::vector<FoundLink>& found);
