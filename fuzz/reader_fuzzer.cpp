@@ -1,7 +1,8 @@
 // Throws arbitrary bytes at the reader, the link scanner and the charset
 // converter. None may crash, and the reader must keep its promises: an
-// address whenever it says it read one, and the exact reading, unchanged,
-// whenever the codec already gives a whole address.
+// address whenever it says it read one, the exact reading, unchanged,
+// whenever the link is well framed, and every link the codec writes read
+// back as its address.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,17 +41,20 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-// The exact reading, from the codec itself, for the scheme the input names.
-std::string exactAddress(std::string_view input)
+// The exact reading, from the codec itself, for the scheme the input names;
+// `framed` says whether the link is well framed.
+std::string exactAddress(std::string_view input, bool& framed)
 {
     using namespace vantrel;
+    std::string address;
+    framed = false;
     if (startsWithIgnoringCase(input, "thunder://"))
-        return fromThunderLink(Text(input)).str();
-    if (input.find("Flashget://") != std::string_view::npos)
-        return fromFlashgetLink(Text(input)).str();
-    if (startsWithIgnoringCase(input, "qqdl://"))
-        return fromQqdlLink(Text(input)).str();
-    return {};
+        framed = fromThunderLink(input, address);
+    else if (input.find("Flashget://") != std::string_view::npos)
+        framed = fromFlashgetLink(input, address);
+    else if (startsWithIgnoringCase(input, "qqdl://"))
+        framed = fromQqdlLink(input, address);
+    return address;
 }
 
 bool isLink(std::string_view address)
@@ -70,14 +74,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Reading reading = readLink(input);
     check(!reading.ok() || !reading.address.empty(), "an empty success");
-    check(!reading.ok() || isPlausibleAddress(reading.address), "an address that is not plausible");
-    const std::string exact = exactAddress(input);
-    if (isPlausibleAddress(exact) && !isLink(exact)) {
-        check(reading.ok() && reading.address == exact, "the reader differs from a whole exact reading");
-        check(reading.repairs.empty(), "repairs on a link that reads exactly");
+    bool framed = false;
+    const std::string exact = exactAddress(input, framed);
+    check(!reading.ok() || framed || isPlausibleAddress(reading.address), "an address that is not plausible");
+    if (framed && !isLink(exact)) {
+        check(reading.ok() && reading.address == exact, "the reader differs from a well-framed reading");
+        check(reading.repairs.empty(), "repairs on a well-framed link");
+    } else if (isPlausibleAddress(exact) && !isLink(exact)) {
+        // A plausible reading stands unless the repairs show it misread.
+        const bool misread = reading.repairs.contains(Repair::UrlSafe) || reading.repairs.contains(Repair::OneMarker);
+        check(reading.ok() && (misread || (reading.address == exact && reading.repairs.empty())),
+              "the reader differs from a plausible exact reading");
     }
     const Reading strict = readLink(input, {.strict = true, .charset = {}});
     check(!strict.ok() || strict.address == exact, "the strict reading differs from the exact one");
+
+    // Every link the codec writes reads back as its address, the input's
+    // bytes up to a zero, in every format: unless that address is itself a
+    // link, which is then read through and says so.
+    const std::string_view address = input.substr(0, input.find('\0'));
+    if (!address.empty()) {
+        std::string link;
+        Reading back;
+        using Writer = void (*)(std::string_view, std::string&);
+        for (const Writer write : {Writer{toThunderLink}, Writer{toFlashgetLink}, Writer{toQqdlLink}}) {
+            write(address, link);
+            readLink(link, back);
+            check(back.ok(), "a link the codec wrote is refused");
+            check(back.address == address || back.repairs.contains(Repair::Nested),
+                  "a link the codec wrote reads as another address");
+        }
+    }
 
     // Found links do not depend on where the text is cut.
     std::vector<FoundLink> whole;

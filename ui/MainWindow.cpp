@@ -73,7 +73,7 @@ void MainWindow::makeThunderLink()
 
 void MainWindow::readThunderLink()
 {
-    convertLink(fromThunderLink, ASK_FOR_THUNDER_LINK, NO_THUNDER_ADDRESS);
+    convertLink(LinkFormat::Thunder, ASK_FOR_THUNDER_LINK, NO_THUNDER_ADDRESS);
 }
 
 void MainWindow::makeFlashgetLink()
@@ -83,7 +83,7 @@ void MainWindow::makeFlashgetLink()
 
 void MainWindow::readFlashgetLink()
 {
-    convertLink(fromFlashgetLink, ASK_FOR_FLASHGET_LINK, NO_FLASHGET_ADDRESS);
+    convertLink(LinkFormat::Flashget, ASK_FOR_FLASHGET_LINK, NO_FLASHGET_ADDRESS);
 }
 
 // A text of many megabytes goes from box to box without a full-size copy that
@@ -102,37 +102,37 @@ void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMes
     showGbk(std::move(result));
 }
 
-void MainWindow::convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage,
-                             const QString& unreadMessage)
+void MainWindow::convertLink(LinkFormat format, const QString& emptyMessage, const QString& unreadMessage)
 {
     if (ui_->编辑框1->isEmpty()) {
         tell(QMessageBox::Critical, emptyMessage);
         return;
     }
     ui_->编辑框2->clear();  // replaced below in any case
-    Text link = inputAsGbk();
-    Text exact = exactReading(link);
-    // A whole address in GBK stays exactly as the link's own format reads
-    // it. Where that reading gives nothing (a lower-case scheme, a stray "/",
-    // a qqdl link, a missing "="), or bytes that are UTF-8 and would show
-    // garbled as GBK, the reader's address stands in.
-    const Charset charset = detectCharset(exact.view());
-    if (!exact.empty() && charset != Charset::Utf8) {
-        release(link);
-        showGbk(std::move(exact));
+    Reading reading;
+    {
+        // The button's own format where the link is well framed, the
+        // reader's repairs where not; the link is freed before the box
+        // takes the address.
+        const Text link = inputAsGbk();
+        readLinkAs(format, link.view(), reading);
+    }
+    if (!reading.ok()) {
+        tell(QMessageBox::Critical, unreadMessage);
         return;
     }
-    const Reading reading = readLink(link.view());
-    release(link);
-    if (reading.ok()) {
-        ui_->编辑框2->setText(reading.charset == Charset::Gbk || reading.charset == Charset::Binary
-                                 ? gbk_.toQString(reading.address)
-                                 : QString::fromUtf8(reading.address.data(), static_cast<qsizetype>(reading.address.size())));
-    } else if (!exact.empty()) {
-        ui_->编辑框2->setText(QString::fromUtf8(exact.c_str(), static_cast<qsizetype>(exact.size())));
-    } else {
-        ui_->编辑框2->setText(QString());
-        tell(QMessageBox::Critical, unreadMessage);
+    const std::string& address = reading.address;
+    switch (reading.charset) {
+    case Charset::Ascii:
+        ui_->编辑框2->setText(QLatin1StringView(address.data(), static_cast<qsizetype>(address.size())));
+        break;
+    case Charset::Utf8:
+        ui_->编辑框2->setText(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
+        break;
+    case Charset::Gbk:
+    case Charset::Binary:
+        ui_->编辑框2->setText(gbk_.toQString(address));
+        break;
     }
 }
 

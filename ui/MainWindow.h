@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "GbkBridge.h"
+#include "vantrel/reader.h"
 #include "vantrel/text.h"
 
 namespace Ui {
@@ -45,10 +46,9 @@ private:
     // Reads the input box, refuses it with `emptyMessage` when empty, else
     // writes what `operation` makes of it into the output box.
     void convert(Text (*operation)(const Text&), const QString& emptyMessage);
-    // The same for the two decoding commands, with the reader's address where
-    // the exact reading loses the address; says `unreadMessage` when neither
-    // gives one.
-    void convertLink(Text (*exactReading)(const Text&), const QString& emptyMessage, const QString& unreadMessage);
+    // The same for the two decoding commands: the input read as a link of
+    // `format`; says `unreadMessage` when it holds no address.
+    void convertLink(LinkFormat format, const QString& emptyMessage, const QString& unreadMessage);
     // The input box's content in GBK, read a block at a time.
     Text inputAsGbk();
     // Shows GBK bytes in the output box.

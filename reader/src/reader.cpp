@@ -190,7 +190,7 @@ public:
             }
         }
         if (r_.ok() && !nested && !options_.strict)
-            readThrough();
+            readThrough(exact.framed);
         // Also on an error: whatever was decoded is then shown for what it is.
         r_.charset = options_.charset.value_or(detectCharset(r_.address));
     }
@@ -354,7 +354,8 @@ private:
 
     // A link inside a link (a Thunder link wrapped in a FlashGet link) is
     // read through, once.
-    void readThrough()
+    // `framed`: the outer link was well framed.
+    void readThrough(bool framed)
     {
         const std::string_view a = r_.address;
         const char first = lower(a.empty() ? '\0' : a[0]);
@@ -362,6 +363,10 @@ private:
             return;
         Reading inner;
         Reader(inner, options_).read(a, LinkFormat::None, true);
+        // A well-framed link holding text that only looks like a link holds
+        // that text.
+        if (!inner.ok() && framed)
+            return;
         if (!inner.ok())
             return fail(ReadError::BadNestedLink);
         r_.address = std::move(inner.address);

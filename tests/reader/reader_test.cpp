@@ -54,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Exact, Reads, ::testing::Values(
     Row{"Qqdl", "qqdl://" + QQDL_PAYLOAD, LinkFormat::Qqdl, ADDRESS, {}},
     // A well-framed link is its address, whatever bytes that holds.
     Row{"SchemelessAddress", "qqdl://c3J2L2YuemlwCg==", LinkFormat::Qqdl, "srv/f.zip\n", {}},
+    // What only looks like a link inside a well-framed one is its address.
+    Row{"WellFramedAroundABrokenLink", "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==",
+        LinkFormat::Flashget, "thunder://!!!!", {}},
     Row{"AddressWithATab", toThunderLink(Text("http://srv/a\tb.zip")).str(), LinkFormat::Thunder,
         "http://srv/a\tb.zip", {}},
     Row{"SurplusPadsThatStillRead", THUNDER + "====", LinkFormat::Thunder, ADDRESS, {}},
@@ -112,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, Reads, ::testing::Values(
     Row{"NoScheme", "qqdl://c3J2L2YuemlwCg", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
     Row{"ControlByteNearTheEnd", "qqdl://aHR0cDovL3Nydi9hYmNkZWZnaGlqAS56aXA", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
     Row{"AFewRandomCharacters", "thunder://ZTr", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
-    Row{"BrokenLinkInside", "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==", LinkFormat::Flashget, "",
+    Row{"BrokenLinkInside", "flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==", LinkFormat::Flashget, "",
         {}, ReadError::BadNestedLink}),
     test_support::CaseName());
 

@@ -23,6 +23,7 @@
 #include "GbkBridge.h"
 #include "MainWindow.h"
 #include "TextBox.h"
+#include "gb2312.h"
 #include "vantrel/links.h"
 
 using namespace vantrel;
@@ -226,6 +227,7 @@ private slots:
     void emptyInputIsRefused();
     void unreadableLinkIsReported_data();
     void unreadableLinkIsReported();
+    void gbkWordsComeBackThroughTheButtons();
     void copyPutsTheOutputOnTheClipboard_data();
     void copyPutsTheOutputOnTheClipboard();
     void pasteReplacesTheInput_data();
@@ -316,6 +318,15 @@ void MainWindowTest::conversions_data()
                                          << u"http://srv/f.zip"_qs;
     QTest::newRow("qqdl link") << QByteArray("按钮2") << u"qqdl://aHR0cDovL3Nydi9mLnppcA=="_qs << u"http://srv/f.zip"_qs;
     QTest::newRow("stray slash") << QByteArray("按钮2") << thunder + u'/' << u"http://srv/f.zip"_qs;
+    // A well-framed link is its address, whatever it holds.
+    QTest::newRow("address without a scheme")
+        << QByteArray("按钮2") << QString::fromLatin1(toThunderLink(Text("www.example.com/a.zip")).c_str())
+        << u"www.example.com/a.zip"_qs;
+    QTest::newRow("blanks in front") << QByteArray("按钮2") << u"    "_qs + thunder << u"http://srv/f.zip"_qs;
+    QTest::newRow("url-safe base64") << QByteArray("按钮2") << u"thunder://QUFodHRwOi8vYS_W0M7ELnppcFpa"_qs
+                                     << u"http://a/中文.zip"_qs;
+    QTest::newRow("flashget's opening marker only")
+        << QByteArray("按钮6") << u"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXA="_qs << u"http://srv/f.zip"_qs;
     // UTF-8 bytes would show garbled as GBK (涓枃 for 中文).
     QTest::newRow("utf-8 address") << QByteArray("按钮2") << u"thunder://QUFodHRwOi8vc3J2L+S4reaWhy56aXBaWg=="_qs
                                    << u"http://srv/中文.zip"_qs;
@@ -362,24 +373,60 @@ void MainWindowTest::emptyInputIsRefused()
 void MainWindowTest::unreadableLinkIsReported_data()
 {
     QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("message");
-    QTest::newRow("from thunder") << QByteArray("按钮2") << u"未能从输入区的内容中读出迅雷地址对应的普通地址!"_qs;
-    QTest::newRow("from flashget") << QByteArray("按钮6") << u"未能从输入区的内容中读出快车地址对应的普通地址!"_qs;
+    const QString noThunderAddress = u"未能从输入区的内容中读出迅雷地址对应的普通地址!"_qs;
+    QTest::newRow("from thunder") << QByteArray("按钮2") << u"not a link"_qs << noThunderAddress;
+    QTest::newRow("from flashget") << QByteArray("按钮6") << u"not a link"_qs
+                                   << u"未能从输入区的内容中读出快车地址对应的普通地址!"_qs;
+    // Ten bytes skipped from the start would read it misaligned, as "http://srv/f.zipZZ".
+    QTest::newRow("text in front of the link")
+        << QByteArray("按钮2") << u"下载thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs << noThunderAddress;
 }
 
 void MainWindowTest::unreadableLinkIsReported()
 {
     QFETCH(QByteArray, button);
+    QFETCH(QString, in);
     QFETCH(QString, message);
     output_->setText(u"previous result"_qs);
-    input_->setText(u"not a link"_qs);
+    input_->setText(in);
     const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, message);
     QCOMPARE(messages[0].icon, QMessageBox::Critical);
     QCOMPARE(messages[0].title, QString());
     QCOMPARE(output_->text(), QString());
-    QCOMPARE(input_->text(), u"not a link"_qs);
+    QCOMPARE(input_->text(), in);
+}
+
+void MainWindowTest::gbkWordsComeBackThroughTheButtons()
+{
+    // Every GB2312 hanzi alone, then random words of them: many are valid
+    // UTF-8 too, and must still come back as themselves.
+    QStringList words;
+    GbkBridge gbk;
+    for (const std::string& hanzi : test_support::gb2312Hanzi())
+        words.append(gbk.toQString(hanzi));
+    test_support::RandomInputs random(16);
+    for (int i = 0; i < 3000; ++i)
+        words.append(gbk.toQString(test_support::gb2312Word(random, 1 + random.below(6))));
+    QStringList misread;
+    const auto messages = answeringMessages([&] {
+        for (const QString& word : std::as_const(words)) {
+            const QString address = u"http://a.com/"_qs + word + u".txt"_qs;
+            for (const auto& [encode, decode] : {std::pair{"按钮1", "按钮2"}, std::pair{"按钮5", "按钮6"}}) {
+                input_->setText(address);
+                button(encode)->click();
+                input_->setText(output_->text());
+                button(decode)->click();
+                if (output_->text() != address)
+                    misread.append(address + u" -> "_qs + output_->text());
+            }
+        }
+    });
+    QVERIFY(messages.isEmpty());
+    QVERIFY2(misread.isEmpty(), qPrintable(misread.mid(0, 5).join(u", "_qs)));
 }
 
 void MainWindowTest::copyPutsTheOutputOnTheClipboard_data()
