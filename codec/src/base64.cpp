@@ -452,7 +452,25 @@ bool isStrictBase64(std::string_view base64) noexcept
         return true;
     const std::size_t pads = base64[n - 1] != '=' ? 0 : base64[n - 2] != '=' ? 1 : 2;
     const auto sextet = [&](std::size_t i) { return STRICT[static_cast<unsigned char>(base64[i])]; };
-    for (std::size_t i = 0; i < n - pads; ++i)
+    std::size_t i = 0;
+#if VANTREL_BASE64_X86 && defined(__SSE2__)
+    // Sixteen characters a step, each tested against the alphabet's five
+    // ranges. Signed compares: bytes from 0x80 up are below every range.
+    const auto in = [](char c) { return _mm_set1_epi8(c); };
+    for (; i + 16 <= n - pads; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base64.data() + i));
+        const auto within = [&](char low, char high) {
+            return _mm_and_si128(_mm_cmpgt_epi8(v, in(static_cast<char>(low - 1))),
+                                 _mm_cmplt_epi8(v, in(static_cast<char>(high + 1))));
+        };
+        const __m128i ok = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(within('A', 'Z'), within('a', 'z')), within('0', '9')),
+            _mm_or_si128(_mm_cmpeq_epi8(v, in('+')), _mm_cmpeq_epi8(v, in('/'))));
+        if (_mm_movemask_epi8(ok) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i < n - pads; ++i)
         if (sextet(i) < 0)
             return false;
     // The character before the pads carries bits that no byte needs: 2 of

@@ -144,6 +144,14 @@ TEST(Base64Strict, TellsTheTextsThatEncodersWrite)
     for (const char* lenient : {"QUI", "QUJDRA=", "QUJD\n", "QU?D", "QU D", "QU-D", "QU_D", "QU=D", "QQ=A",
                                 "QUJDRA==QUJD", "A===", "====", "QUJ=", "QR=="})
         EXPECT_FALSE(isStrictBase64(lenient)) << lenient;
+    // A byte outside the alphabet anywhere in a longer text, as SIMD steps see it.
+    const std::string text = base64Encode(std::string(60, '\x5A')).str();
+    for (std::size_t at = 0; at < text.size(); ++at)
+        for (const char bad : {'-', '_', '=', ' ', '@', '[', '`', '{', '\x80', '\xFF', '\0'}) {
+            std::string damaged = text;
+            damaged[at] = bad;
+            EXPECT_FALSE(isStrictBase64(damaged)) << at << " " << static_cast<int>(bad);
+        }
     test_support::RandomInputs random(4648);
     for (int i = 0; i < 2000; ++i) {
         const std::string bytes = random.bytes(random.length(200));
