@@ -13,10 +13,10 @@ bool isBlankLine(std::string_view line)
 
 class Decoder : public LineConverter {
 public:
-    Decoder(const Options& options, std::string file)
+    Decoder(const Options& options, const Input& input)
         : options_(options)
         , readOptions_{.strict = options.strict, .charset = options.charset}
-        , file_(std::move(file))
+        , file_(input.name())
     {
     }
 
@@ -30,16 +30,22 @@ public:
         }
         readLink(line, reading_, readOptions_);
         unescapeIfAsked(options_, reading_);
-        if (!reading_.ok())
+        // With --keep, a line that is no link (a plain address) is its own result.
+        const bool kept = options_.keep && reading_.error == ReadError::NotALink;
+        if (!reading_.ok() && !kept)
             batch.failures.emplace_back(number, errorMessage(reading_.error));
         if (options_.json) {
             Json r = record(file_, number, line);
-            addReading(r, reading_, gbk_);
+            addReading(r, reading_, options_, gbk_);
+            if (kept)
+                r["address"] = asUtf8(line);
             appendRecord(r, batch.output);
             return;
         }
         if (reading_.ok())
-            appendAddress(reading_, options_.raw, gbk_, batch.output);
+            appendAddress(reading_, options_, gbk_, batch.output);
+        else if (kept)
+            batch.output.append(line);
         batch.output += '\n';
     }
 

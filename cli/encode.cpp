@@ -18,16 +18,29 @@ std::string_view trimBlanks(std::string_view line)
 }
 
 constexpr std::string_view NOT_UTF8 = "not UTF-8 text (--raw encodes the bytes as they are)";
+constexpr std::string_view NOT_GBK = "not GBK text (--raw encodes the bytes as they are)";
 // decode takes no longer line: a link it cannot read is not written.
 constexpr std::string_view LINK_TOO_LONG = "its link would be longer than 4 MiB, skipped";
 
+// A zero byte cannot travel in a link; it goes percent-encoded.
+void escapeZeros(std::string& bytes)
+{
+    if (bytes.find('\0') == std::string::npos)
+        return;
+    std::string escaped;
+    for (char c : bytes)
+        c == '\0' ? escaped.append("%00") : escaped.append(1, c);
+    bytes = std::move(escaped);
+}
+
 class Encoder : public LineConverter {
 public:
-    Encoder(const Options& options, std::string file)
+    Encoder(const Options& options, const Input& input)
         : options_(options)
         // Links carry GBK unless told otherwise, as the download managers expect.
         , charset_(options.charset.value_or(Charset::Gbk))
-        , file_(std::move(file))
+        , input_(input)
+        , file_(input.name())
     {
     }
 
@@ -44,16 +57,26 @@ public:
         std::string_view bytes = address;
         if (!isPlainAscii(address)) {
             bytes_.clear();
-            if (charset_ == Charset::Gbk && !options_.raw) {
-                if (!gbk_.appendGbkFromUtf8(address, bytes_))
+            if (options_.raw) {
+                bytes_.assign(address);
+            } else if (textCharset(address) == Charset::Utf8) {
+                if (charset_ == Charset::Gbk) {
+                    if (!gbk_.appendGbkFromUtf8(address, bytes_))
+                        return fail(line, number, NOT_UTF8, batch);
+                } else if (!isValidUtf8(address)) {
                     return fail(line, number, NOT_UTF8, batch);
+                } else {
+                    bytes_.assign(address);
+                }
             } else {
-                if (!options_.raw && !isValidUtf8(address))
-                    return fail(line, number, NOT_UTF8, batch);
-                // A zero byte cannot travel in a link; it goes percent-encoded.
-                for (char c : address)
-                    c == '\0' ? bytes_.append("%00") : bytes_.append(1, c);
+                if (!isValidGbk(address))
+                    return fail(line, number, NOT_GBK, batch);
+                if (charset_ == Charset::Gbk)
+                    bytes_.assign(address);
+                else
+                    gbk_.appendUtf8(address, bytes_);
             }
+            escapeZeros(bytes_);
             bytes = bytes_;
         }
         toLink(bytes, link_);
@@ -66,7 +89,7 @@ public:
         }
         Json r = record(file_, number, line);
         r["format"] = formatName(options_.to);
-        r["address"] = asUtf8(address);
+        r["address"] = options_.raw || textCharset(address) == Charset::Utf8 ? asUtf8(address) : gbkAsUtf8(address);
         r["charset"] = charsetName(options_.raw ? detectCharset(bytes) : charset_);
         r["link"] = link_;
         r["repairs"] = Json::array();
@@ -97,6 +120,22 @@ private:
         appendRecord(r, batch.output);
     }
 
+    // How the line's text is written: as told, UTF-8 after a byte-order
+    // mark, else UTF-8 where it is valid UTF-8 and GBK where not.
+    Charset textCharset(std::string_view text) const
+    {
+        if (options_.inputCharset)
+            return *options_.inputCharset;
+        return input_.startedWithByteOrderMark() || isValidUtf8(text) ? Charset::Utf8 : Charset::Gbk;
+    }
+
+    std::string gbkAsUtf8(std::string_view gbk)
+    {
+        std::string utf8;
+        gbk_.appendUtf8(gbk, utf8);
+        return utf8;
+    }
+
     void toLink(std::string_view address, std::string& link) const
     {
         switch (options_.to) {
@@ -109,6 +148,7 @@ private:
 
     const Options& options_;
     const Charset charset_;
+    const Input& input_;
     const std::string file_;
     GbkConverter gbk_;
     std::string bytes_;

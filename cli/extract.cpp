@@ -1,4 +1,5 @@
 // vantrel-cli extract: every link inside any text, decoded.
+#include <unordered_set>
 #include <vector>
 
 #include "commands.h"
@@ -28,19 +29,23 @@ int extractCommand(const Options& options, Reporter& reporter)
     GbkConverter gbk;
     Reading reading;
     std::string out;
+    std::unordered_set<std::string> seen;  // with --unique
+    bool anyFound = false;
     std::vector<char> piece(PIECE);
     std::vector<FoundLink> found;
-    return session.run([&](Input& input) {
+    const int status = session.run([&](Input& input) {
         LinkScanner scanner;
         std::uint64_t bytes = 0;
         const auto handleFound = [&] {
             for (const FoundLink& f : found) {
                 if (f.tooLong) {
+                    anyFound = true;
                     session.lineFailed(input, f.line, "link longer than 4 MiB, skipped");
                     continue;
                 }
-                if (isBareScheme(f.link))
+                if (isBareScheme(f.link) || (options.unique && !seen.insert(f.link).second))
                     continue;
+                anyFound = true;
                 readLink(f.link, reading, readOptions);
                 unescapeIfAsked(options, reading);
                 if (!reading.ok())
@@ -49,14 +54,14 @@ int extractCommand(const Options& options, Reporter& reporter)
                 if (options.json) {
                     out.clear();
                     Json r = record(input.name(), f.line, f.link);
-                    addReading(r, reading, gbk);
+                    addReading(r, reading, options, gbk);
                     appendRecord(r, out);
                     session.output().write(out);
                 } else if (reading.ok()) {
                     out.clear();
                     if (options.links)
                         out.append(f.link).append("\t");
-                    appendAddress(reading, options.raw, gbk, out);
+                    appendAddress(reading, options, gbk, out);
                     session.output().line(out);
                 }
             }
@@ -64,7 +69,7 @@ int extractCommand(const Options& options, Reporter& reporter)
         };
         for (std::size_t n; (n = input.read(piece.data(), piece.size())) > 0;) {
             bytes += n;
-            reporter.progress(input.name(), bytes);
+            reporter.progress(input.name(), bytes, input.size());
             scanner.feed(std::string_view(piece.data(), n), found);
             handleFound();
             session.output().flush();
@@ -72,6 +77,8 @@ int extractCommand(const Options& options, Reporter& reporter)
         scanner.finish(found);
         handleFound();
     });
+    // As grep does: no link found is a status of its own.
+    return status == ALL_CONVERTED && !anyFound ? SOME_FAILED : status;
 }
 
 }  // namespace vantrel::cli

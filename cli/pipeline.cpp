@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "streams.h"
@@ -147,7 +148,11 @@ private:
                 batch = todo_.front();
                 todo_.pop_front();
             }
-            convertBatch(*batch, converter);
+            try {
+                convertBatch(*batch, converter);
+            } catch (const std::bad_alloc&) {
+                batch->outOfMemory = true;  // thrown again on the reading thread, which reports it
+            }
             {
                 const std::lock_guard lock(mutex_);
                 finished_.push_back(batch);
@@ -202,17 +207,21 @@ char* InputBytes::room(std::size_t count)
 bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberAhead,
                   const std::function<std::unique_ptr<LineConverter>()>& makeConverter)
 {
-    Workers workers(makeConverter);
+    // The batches outlive the workers: when an error ends this early, the
+    // workers finish what they hold before the batches go.
     std::vector<std::unique_ptr<Batch>> batches;
     std::vector<Batch*> idle;
     for (std::size_t i = 0; i < IN_FLIGHT; ++i) {
         batches.push_back(std::make_unique<Batch>());
         idle.push_back(batches.back().get());
     }
+    Workers workers(makeConverter);
     bool failed = false;
     std::uint64_t written = 0;  // lines whose results are out
     const auto writeOldest = [&] {
         Batch* done = workers.takeOldest();
+        if (done->outOfMemory)
+            throw std::bad_alloc();
         for (const auto& [line, why] : done->failures)
             reporter.atLine(input.name(), numberAhead ? line : written + line, why);
         written += done->lines;
@@ -236,6 +245,7 @@ bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberA
         batch.output.clear();
         batch.failures.clear();
         batch.tooLong = false;
+        batch.outOfMemory = false;
         batch.firstLine = numberAhead ? nextLine : 1;
         batch.lines = 0;
 
@@ -287,7 +297,7 @@ bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberA
             const std::size_t before = batch.input.size();
             plenty = readMore(input, batch.input, ended);
             bytes += batch.input.size() - before;
-            reporter.progress(input.name(), bytes);
+            reporter.progress(input.name(), bytes, input.size());
         }
         if (!batch.tooLong && batch.input.empty()) {
             idle.push_back(&batch);

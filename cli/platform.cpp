@@ -7,9 +7,11 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -125,6 +127,14 @@ long readSome(std::FILE* stream, char* buffer, std::size_t size)
     return _read(_fileno(stream), buffer, count);
 }
 
+std::optional<std::uint64_t> fileSize(std::FILE* stream)
+{
+    struct _stat64 info {};
+    if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 #else
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
@@ -151,6 +161,14 @@ long readSome(std::FILE* stream, char* buffer, std::size_t size)
         if (n >= 0 || errno != EINTR)
             return static_cast<long>(n);
     }
+}
+
+std::optional<std::uint64_t> fileSize(std::FILE* stream)
+{
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 #endif

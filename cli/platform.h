@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,8 @@ bool isTerminal(std::FILE* stream);
 // Reads what is available, up to `size` bytes, straight from the stream's
 // descriptor (not through its buffer): 0 at the end, -1 with errno on failure.
 long readSome(std::FILE* stream, char* buffer, std::size_t size);
+
+// The size of a regular file; nothing for a pipe, a terminal or a device.
+std::optional<std::uint64_t> fileSize(std::FILE* stream);
 
 }  // namespace vantrel::cli

@@ -37,7 +37,7 @@ int Session::run(const std::function<void(Input&)>& each)
         }
     }
     if (!output_.flush()) {
-        reporter_.error("cannot write the output");
+        reporter_.error("cannot write the output: " + output_.error());
         status_ = TROUBLE;
     }
     return status_;
@@ -59,7 +59,7 @@ Json record(std::string_view file, std::uint64_t line, std::string_view text)
     return {{"file", asUtf8(file)}, {"line", line}, {"input", asUtf8(text)}};
 }
 
-void addReading(Json& record, const Reading& reading, GbkConverter& gbk)
+void addReading(Json& record, const Reading& reading, const Options& options, GbkConverter& gbk)
 {
     record["format"] = reading.format == LinkFormat::None ? Json() : Json(formatName(reading.format));
     if (reading.ok()) {
@@ -67,6 +67,11 @@ void addReading(Json& record, const Reading& reading, GbkConverter& gbk)
         appendAsUtf8(reading.address, reading.charset, gbk, address);
         record["address"] = std::move(address);
         record["charset"] = charsetName(reading.charset);
+        if (options.url) {
+            std::string url;
+            appendAsUrl(reading.address, url);
+            record["url"] = std::move(url);
+        }
     } else {
         record["address"] = nullptr;
         record["charset"] = nullptr;
@@ -90,10 +95,12 @@ void unescapeIfAsked(const Options& options, Reading& reading)
         reading.charset = Charset::Utf8;
 }
 
-void appendAddress(const Reading& reading, bool raw, GbkConverter& gbk, std::string& out)
+void appendAddress(const Reading& reading, const Options& options, GbkConverter& gbk, std::string& out)
 {
-    if (raw)
+    if (options.raw)
         out.append(reading.address);
+    else if (options.url)
+        appendAsUrl(reading.address, out);
     else
         appendAsUtf8(reading.address, reading.charset, gbk, out);
 }

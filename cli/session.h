@@ -45,7 +45,7 @@ int convertEachInput(const Options& options, Reporter& reporter)
 {
     Session session(options, reporter);
     return session.run([&](Input& input) {
-        const auto make = [&] { return std::make_unique<C>(options, input.name()); };
+        const auto make = [&] { return std::make_unique<C>(options, input); };
         // JSON records carry the line's number; messages get theirs as they leave.
         if (convertLines(input, session.output(), reporter, options.json, make))
             session.someFailed();
@@ -54,8 +54,9 @@ int convertEachInput(const Options& options, Reporter& reporter)
 
 // A JSON record's common fields: file, line, input.
 Json record(std::string_view file, std::uint64_t line, std::string_view text);
-// The reading's fields: format, address (as UTF-8), charset, repairs, error.
-void addReading(Json& record, const Reading& reading, GbkConverter& gbk);
+// The reading's fields: format, address (as UTF-8), charset, repairs, error;
+// with --url, the address as a URL too.
+void addReading(Json& record, const Reading& reading, const Options& options, GbkConverter& gbk);
 // The record as one line of JSON Lines, "\n" included.
 void appendRecord(const Json& record, std::string& out);
 
@@ -63,9 +64,9 @@ void appendRecord(const Json& record, std::string& out);
 // address become the characters.
 void unescapeIfAsked(const Options& options, Reading& reading);
 
-// The address as the output carries it: its bytes with --raw, otherwise
-// UTF-8 by its charset.
-void appendAddress(const Reading& reading, bool raw, GbkConverter& gbk, std::string& out);
+// The address as the output carries it: its bytes with --raw, a URL in its
+// own bytes with --url, otherwise UTF-8 by its charset.
+void appendAddress(const Reading& reading, const Options& options, GbkConverter& gbk, std::string& out);
 
 // JSON needs UTF-8: bytes that are not become U+FFFD.
 std::string asUtf8(std::string_view bytes);

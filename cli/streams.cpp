@@ -30,6 +30,7 @@ Input::Input(std::string name, std::FILE* file, bool owned)
     : name_(std::move(name))
     , file_(file)
     , owned_(owned)
+    , size_(fileSize(file))
 {
 }
 
@@ -69,6 +70,7 @@ std::size_t Input::read(char* buffer, std::size_t size)
     started_ = true;
     if (!std::string_view(buffer, n).starts_with(BOM))
         return n;
+    byteOrderMark_ = true;
     std::memmove(buffer, buffer + BOM.size(), n - BOM.size());
     n -= BOM.size();
     return n > 0 ? n : read(buffer, size);  // 0 would say the input has ended
@@ -97,7 +99,7 @@ void Output::write(std::string_view text)
     // A batch's output goes out as it is, not copied into the buffer first.
     if (text.size() >= OUTPUT_SIZE) {
         flush();
-        written_ = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && written_;
+        check(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
         return;
     }
     buffer_.append(text);
@@ -107,16 +109,22 @@ void Output::write(std::string_view text)
 
 bool Output::flush()
 {
-    written_ = (buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size()) && written_;
+    check(buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size());
     buffer_.clear();
-    written_ = std::fflush(stdout) == 0 && written_;
-    return written_;
+    check(std::fflush(stdout) == 0);
+    return error_.empty();
+}
+
+void Output::check(bool ok)
+{
+    if (!ok && error_.empty())
+        error_ = errno != 0 ? std::strerror(errno) : "write error";
 }
 
 Reporter::Reporter(std::string program, bool quiet, bool progress)
     : program_(std::move(program))
     , quiet_(quiet)
-    , showProgress_(progress && !quiet && isTerminal(stderr))
+    , showProgress_(progress && !quiet && isTerminal(stderr) && !isTerminal(stdout))
 {
 }
 
@@ -141,7 +149,7 @@ void Reporter::atLine(std::string_view file, std::uint64_t line, std::string_vie
                  static_cast<unsigned long long>(line), static_cast<int>(message.size()), message.data());
 }
 
-void Reporter::progress(std::string_view file, std::uint64_t bytes)
+void Reporter::progress(std::string_view file, std::uint64_t bytes, std::optional<std::uint64_t> total)
 {
     if (!showProgress_)
         return;
@@ -158,8 +166,15 @@ void Reporter::progress(std::string_view file, std::uint64_t bytes)
     drawnAt_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    std::fprintf(stderr, "\r%s: %.*s: %.1f MiB read, %.1f MiB/s  ", program_.c_str(), static_cast<int>(file.size()),
-                 file.data(), mib, mib / seconds);
+    const double rate = mib / seconds;
+    const int name = static_cast<int>(file.size());
+    if (total && *total >= bytes && *total > 0) {
+        const double left = static_cast<double>(*total - bytes) / (1024.0 * 1024.0) / std::max(rate, 0.001);
+        std::fprintf(stderr, "\r%s: %.*s: %.0f%%, %.1f MiB/s, %.0f s left ", program_.c_str(), name, file.data(),
+                     100.0 * static_cast<double>(bytes) / static_cast<double>(*total), rate, left);
+    } else {
+        std::fprintf(stderr, "\r%s: %.*s: %.1f MiB read, %.1f MiB/s ", program_.c_str(), name, file.data(), mib, rate);
+    }
     std::fflush(stderr);
     drawn_ = true;
 }

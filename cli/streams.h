@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     std::size_t read(char* buffer, std::size_t size);
     // Empty unless reading failed.
     [[nodiscard]] const std::string& error() const { return error_; }
+    // The size of a regular file; nothing for a pipe or a terminal.
+    [[nodiscard]] std::optional<std::uint64_t> size() const { return size_; }
+    // Known once the first bytes are read: the input began with a UTF-8
+    // byte-order mark, which says its text is UTF-8.
+    [[nodiscard]] bool startedWithByteOrderMark() const { return byteOrderMark_; }
 
 private:
     Input(std::string name, std::FILE* file, bool owned);
@@ -35,7 +41,9 @@ private:
     std::string name_;
     std::FILE* file_;
     bool owned_;
+    std::optional<std::uint64_t> size_;
     bool started_ = false;
+    bool byteOrderMark_ = false;
     std::string error_;
 };
 
@@ -51,14 +59,18 @@ public:
     void write(std::string_view text);
     // False when some writing failed (a full disk, a closed pipe).
     bool flush();
+    // Why the first failed write failed ("No space left on device").
+    [[nodiscard]] const std::string& error() const { return error_; }
 
 private:
+    void check(bool ok);
     std::string buffer_;
-    bool written_ = true;  // nothing has failed to be written so far
+    std::string error_;
 };
 
 // Messages on standard error, and the progress line while a large file is
-// read from a terminal session.
+// read in a terminal whose output goes elsewhere (a file, a pipe): so that
+// it never mixes into the output.
 class Reporter {
 public:
     Reporter(std::string program, bool quiet, bool progress);
@@ -68,9 +80,10 @@ public:
     void error(std::string_view message);
     // "FILE:LINE: message"
     void atLine(std::string_view file, std::uint64_t line, std::string_view message);
-    // Bytes of `file` read so far; draws the progress line at most a few
-    // times a second, once reading has taken more than a second.
-    void progress(std::string_view file, std::uint64_t bytes);
+    // Bytes of `file` read so far, of `total` where known; draws the
+    // progress line at most a few times a second, once reading has taken
+    // more than a second.
+    void progress(std::string_view file, std::uint64_t bytes, std::optional<std::uint64_t> total);
     void endOfFile();
 
 private:

@@ -514,6 +514,23 @@ void readLinkAs(LinkFormat format, std::string_view input, Reading& reading, con
     Reader(reading, options).read(input, format, false);
 }
 
+void appendAsUrl(std::string_view address, std::string& url)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const auto b = static_cast<unsigned char>(address[i]);
+        const bool escape = address[i] == '%' && i + 2 < address.size() && hexValue(address[i + 1]) >= 0 &&
+                            hexValue(address[i + 2]) >= 0;
+        if (b > 0x20 && b < 0x7F && (b != '%' || escape)) {
+            url += address[i];
+        } else {
+            url += '%';
+            url += HEX[b >> 4];
+            url += HEX[b & 0xF];
+        }
+    }
+}
+
 void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, std::string& utf8)
 {
     switch (charset) {

@@ -13,6 +13,7 @@
 #include "gb2312.h"
 #include "run_program.h"
 #include "vantrel/charset.h"
+#include "vantrel/links.h"
 
 namespace {
 
@@ -137,8 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus, ::testing::Values(
     Status{"EncodeWithoutTarget", {"encode"}, "", 2, "--to"},
     Status{"BadCharset", {"--charset", "latin1", "decode"}, "", 2, "latin1"},
     Status{"Help", {"--help"}, "", 0, ""},
-    Status{"EncodeRefusesBytesThatAreNotUtf8", {"encode", "--to", "thunder"}, "http://srv/\xD6\xD0\n", 1,
-           "-:1: not UTF-8"}),
+    Status{"EncodeRefusesBytesThatAreNotUtf8", {"encode", "--to", "thunder", "--input-charset", "utf-8"},
+           "http://srv/\xD6\xD0\n", 1, "-:1: not UTF-8"},
+    Status{"EncodeRefusesBytesThatAreNotGbk", {"encode", "--to", "thunder"}, "http://srv/\x80\n", 1, "-:1: not GBK"},
+    Status{"UnknownFormatNamed", {"encode", "--to", "xl"}, "", 2,
+           "unknown format \"xl\": use thunder, flashget or qqdl"},
+    Status{"ExtractFindsNoLink", {"extract"}, "no link here\n", 1, ""},
+    Status{"UrlAndRawTogether", {"decode", "--url", "--raw"}, "", 2, "--url"}),
     vantrel::test_support::CaseName());
 
 TEST_F(Cli, VersionAndHelpGoToStandardOutput)
@@ -347,5 +353,89 @@ TEST_F(Cli, SkipsAByteOrderMarkAtTheStart)
     // Only at the start: anywhere else it is part of a line.
     EXPECT_EQ(runCli({"decode"}, THUNDER + "\n" + bom + THUNDER + "\n").status, 1);
 }
+
+TEST_F(Cli, UrlsThatDownloadToolsFetchAsTheyAre)
+{
+    // GBK stays GBK, percent-encoded; so do blanks; escapes already there stay.
+    const std::string links = file("links.txt", CHINESE_GBK_THUNDER + "\n" +
+                                                     vantrel::toQqdlLink(vantrel::Text("http://srv/a b%20c%.zip")).str() +
+                                                     "\n" + CHINESE_UTF8_THUNDER + "\n");
+    const std::string expected =
+        "http://srv/%D6%D0%CE%C4.zip\nhttp://srv/a%20b%20c%25.zip\nhttp://srv/%E4%B8%AD%E6%96%87.zip\n";
+    const Result decoded = runCli({"decode", "--url", links});
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, expected);
+    EXPECT_EQ(runCli({"extract", "--url", links}).out, expected);
+    const std::string json = runCli({"decode", "--url", "--json", links}).out;
+    const auto record = nlohmann::json::parse(json.substr(0, json.find('\n')));
+    EXPECT_EQ(record["url"], "http://srv/%D6%D0%CE%C4.zip");
+    EXPECT_EQ(record["address"], "http://srv/中文.zip");
+}
+
+TEST_F(Cli, EncodeReadsGbkTextAsWellAsUtf8)
+{
+    const std::string gbkText = "http://srv/\xD6\xD0\xCE\xC4.zip\n";  // as Notepad saves "ANSI" on Chinese Windows
+    EXPECT_EQ(runCli({"encode", "--to", "thunder"}, gbkText).out, CHINESE_GBK_THUNDER + "\n");
+    EXPECT_EQ(runCli({"encode", "--to", "thunder", "--input-charset", "GBK"}, gbkText).out, CHINESE_GBK_THUNDER + "\n");
+    EXPECT_EQ(runCli({"encode", "--to", "thunder", "--charset", "utf-8"}, gbkText).out, CHINESE_UTF8_THUNDER + "\n");
+    EXPECT_EQ(runCli({"encode", "--to", "thunder"}, "http://srv/中文.zip\n").out, CHINESE_GBK_THUNDER + "\n");
+    // "中文" in UTF-8 is valid GBK too; told it is GBK, encode takes its bytes as they are.
+    EXPECT_EQ(runCli({"encode", "--to", "thunder", "--input-charset", "gbk", "--charset", "gbk"}, "http://srv/中文.zip\n").out,
+              CHINESE_UTF8_THUNDER + "\n");
+    // After a byte-order mark the text is UTF-8, even where it is not.
+    const Result marked = runCli({"encode", "--to", "thunder", file("a.txt", "\xEF\xBB\xBF" + gbkText)});
+    EXPECT_EQ(marked.status, 1);
+    EXPECT_NE(marked.err.find(":1: not UTF-8"), std::string::npos) << marked.err;
+}
+
+TEST_F(Cli, ExtractKeepsTheFirstOfEachLinkWhenAsked)
+{
+    const std::string page = file("page.html", THUNDER + " " + CHINESE_GBK_THUNDER + "\n" + THUNDER + "\n");
+    EXPECT_EQ(runCli({"extract", page}).out, "http://srv/f.zip\nhttp://srv/中文.zip\nhttp://srv/f.zip\n");
+    EXPECT_EQ(runCli({"extract", "--unique", page}).out, "http://srv/f.zip\nhttp://srv/中文.zip\n");
+}
+
+TEST_F(Cli, DecodeKeepsLinesThatAreNoLinks)
+{
+    const std::string list = "http://srv/plain.zip\n" + THUNDER + "\n\nmagnet:?xt=urn:btih:0\nthunder://!!!!\n";
+    const Result kept = runCli({"decode", "--keep"}, list);
+    EXPECT_EQ(kept.status, 1);  // the broken link is still one
+    EXPECT_EQ(kept.out, "http://srv/plain.zip\nhttp://srv/f.zip\n\nmagnet:?xt=urn:btih:0\n\n");
+    EXPECT_EQ(kept.err, "-:5: the link's Base64 text is damaged\n");
+}
+
+TEST_F(Cli, HelpReadsAsPlainText)
+{
+    const Result help = runCli({"encode", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--to thunder|flashget|qqdl"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--input-charset auto|gbk|utf-8"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("ENUM"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("{"), std::string::npos) << help.out;
+}
+
+#ifndef _WIN32
+TEST_F(Cli, EveryFailureIsReported)
+{
+    // Output that cannot be written, also that of --help and --version.
+    const std::string links = file("links.txt", THUNDER + "\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {"decode", links}}) {
+        const Result full = runCliAfter("exec > /dev/full", args);
+        EXPECT_EQ(full.status, 2) << args[0];
+        EXPECT_EQ(full.err, "vantrel-cli: cannot write the output: No space left on device\n") << args[0];
+    }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Too little memory: the least address space in which the program starts
+    // at all, and a little more, is far from enough for these lines.
+    long least = 16 << 10;
+    while (runCliAfter("ulimit -v " + std::to_string(least), {"--version"}).status != 0)
+        least += 4 << 10;
+    const std::string big = file("big.txt", std::string(3 << 20, 'a') + "\n" + std::string(3 << 20, 'b') + "\n");
+    const Result starved = runCliAfter("ulimit -v " + std::to_string(least + (8 << 10)), {"encode", "--to", "thunder", big});
+    EXPECT_EQ(starved.status, 2) << starved.err;
+    EXPECT_EQ(starved.err, "vantrel-cli: out of memory\n");
+#endif
+}
+#endif
 
 }  // namespace

@@ -135,9 +135,13 @@ int spawn(const std::vector<std::string>& args, const Files& files)
 
 // With `pieces`, standard input is a pipe fed those pieces one at a time,
 // with a pause after each, so that the program reads them apart.
-int spawn(const std::vector<std::string>& args, const Files& files, const std::vector<std::string>* pieces = nullptr)
+// With `setup`, a shell runs it first, then the program in its place.
+int spawn(const std::vector<std::string>& args, const Files& files, const std::vector<std::string>* pieces = nullptr,
+          const std::string& setup = {})
 {
     std::vector<std::string> argv{VANTREL_CLI};
+    if (!setup.empty())
+        argv = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\"", VANTREL_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& a : argv)
@@ -160,7 +164,7 @@ int spawn(const std::vector<std::string>& args, const Files& files, const std::v
     posix_spawn_file_actions_addopen(&actions, 1, files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, VANTREL_CLI, &actions, nullptr, pointers.data(), environ);
+    const int error = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error("cannot start " VANTREL_CLI);
@@ -201,6 +205,14 @@ Result runCliFedInPieces(const std::vector<std::string>& args, const std::vector
 {
     const Files files;
     const int status = spawn(args, files, &pieces);
+    return {status, slurp(files.out), slurp(files.err)};
+}
+
+Result runCliAfter(const std::string& setup, const std::vector<std::string>& args)
+{
+    const Files files;
+    std::ofstream(files.in, std::ios::binary) << "";
+    const int status = spawn(args, files, nullptr, setup);
     return {status, slurp(files.out), slurp(files.err)};
 }
 #endif

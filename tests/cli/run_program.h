@@ -17,4 +17,8 @@ Result runCli(const std::vector<std::string>& args, const std::string& input = {
 // The same with standard input a pipe, fed the pieces one at a time, with a
 // pause after each: the program reads them apart, as from a slow writer.
 Result runCliFedInPieces(const std::vector<std::string>& args, const std::vector<std::string>& pieces);
+// The same with empty standard input, after a shell has run `setup`
+// ("ulimit -v 1000", "exec > /dev/full"): the output is the program's unless
+// `setup` sends it elsewhere.
+Result runCliAfter(const std::string& setup, const std::vector<std::string>& args);
 #endif

@@ -161,6 +161,12 @@ ExactReading readExactlyAs(LinkFormat format, std::string_view input, std::strin
 // two charsets. Returns whether it changed anything.
 bool unescapeUtf8(std::string& address);
 
+// Appends an address as a URL that a download tool fetches as it is: in its
+// own bytes (GBK stays GBK), with every byte outside printable ASCII, the
+// blank, and a "%" that begins no escape percent-encoded ("%D6%D0" for GBK's
+// 中). Escapes already in it stay as they are.
+void appendAsUrl(std::string_view address, std::string& url);
+
 // Appends an address as UTF-8 text: ASCII and UTF-8 as they are (with U+FFFD
 // for bytes that are not UTF-8 when UTF-8 was forced), GBK and binary bytes
 // through the converter (U+FFFD where they are not GBK).
