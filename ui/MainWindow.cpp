@@ -4,16 +4,12 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QUrl>
 #include <QWindow>
 
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
 #include "vantrel/charset.h"
-#include "vantrel/links.h"
-#include "vantrel/reader.h"
-#include "vantrel/version.h"
 
 namespace vantrel {
 
@@ -21,19 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ASK_FOR_ADDRESS = u"请先输入您要加密的Http://或Ftp://等地址!"_s;
-const QString ASK_FOR_THUNDER_LINK = u"请在输入区中输入thunder://迅雷加密地址!"_s;
-const QString ASK_FOR_FLASHGET_LINK = u"请在输入区中输入Flashget://快车加密地址!"_s;
-const QString NO_THUNDER_ADDRESS = u"未能从输入区的内容中读出迅雷地址对应的普通地址!"_s;
-const QString NO_FLASHGET_ADDRESS = u"未能从输入区的内容中读出快车地址对应的普通地址!"_s;
-const QString COPIED = u"已复制输出区内容到剪贴板!"_s;
-const QString PASTED = u"已从剪贴板粘贴内容到输入区!"_s;
-
-// Frees a text's bytes now. (Assigning an empty Text would keep them: a
-// std::string keeps its buffer when given a short value.)
-void release(Text& text)
+QString toQString(std::u16string_view text)
 {
-    [[maybe_unused]] const Text gone = std::move(text);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Two controls ask for SimSun ("宋体"); without it, another Song/Ming face
@@ -52,113 +38,72 @@ MainWindow::MainWindow(QWidget* parent)
 {
     addSongFallbacks();
     ui_->setupUi(this);
-    setWindowTitle(QStringLiteral("VantrelV" VANTREL_VERSION_SHORT " byKorsa"));
-    connect(ui_->按钮1, &QPushButton::clicked, this, &MainWindow::makeThunderLink);
-    connect(ui_->按钮2, &QPushButton::clicked, this, &MainWindow::readThunderLink);
-    connect(ui_->按钮5, &QPushButton::clicked, this, &MainWindow::makeFlashgetLink);
-    connect(ui_->按钮6, &QPushButton::clicked, this, &MainWindow::readFlashgetLink);
-    connect(ui_->按钮3, &QPushButton::clicked, this, &MainWindow::copyOutput);
-    connect(ui_->按钮4, &QPushButton::clicked, this, &MainWindow::pasteInput);
-    connect(ui_->按钮8, &QPushButton::clicked, this, &MainWindow::openWebsite);
-    connect(ui_->按钮7, &QPushButton::clicked, this, &MainWindow::showAbout);
-    connect(ui_->编辑框1, &TextBox::leftButtonPressed, this, &MainWindow::clearPrompt);
+    setWindowTitle(toQString(app::windowTitle()));
+    // Thin handlers: each control event calls its command.
+    connect(ui_->按钮1, &QPushButton::clicked, this, [this] { commands_.makeThunderLink(); });
+    connect(ui_->按钮2, &QPushButton::clicked, this, [this] { commands_.readThunderLink(); });
+    connect(ui_->按钮5, &QPushButton::clicked, this, [this] { commands_.makeFlashgetLink(); });
+    connect(ui_->按钮6, &QPushButton::clicked, this, [this] { commands_.readFlashgetLink(); });
+    connect(ui_->按钮3, &QPushButton::clicked, this, [this] { commands_.copyOutput(); });
+    connect(ui_->按钮4, &QPushButton::clicked, this, [this] { commands_.pasteInput(); });
+    connect(ui_->按钮8, &QPushButton::clicked, this, [this] { commands_.openWebsite(); });
+    connect(ui_->按钮7, &QPushButton::clicked, this, [this] { commands_.showAbout(); });
+    connect(ui_->编辑框1, &TextBox::leftButtonPressed, this, [this] { commands_.clearPrompt(); });
+    connect(ui_->编辑框1, &TextBox::aboutToTakeText, this, [this] { commands_.clearPrompt(); });
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::makeThunderLink()
+std::size_t MainWindow::inputLength() const
 {
-    convert(toThunderLink, ASK_FOR_ADDRESS);
+    // The document counts one more character than the text: its last block's end.
+    return static_cast<std::size_t>(ui_->编辑框1->document()->characterCount() - 1);
 }
 
-void MainWindow::readThunderLink()
+void MainWindow::readInput(const std::function<void(std::u16string_view)>& piece) const
 {
-    convertLink(LinkFormat::Thunder, ASK_FOR_THUNDER_LINK, NO_THUNDER_ADDRESS);
+    ui_->编辑框1->readText([&](QStringView part) {
+        piece(std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()), static_cast<std::size_t>(part.size())));
+    });
 }
 
-void MainWindow::makeFlashgetLink()
+bool MainWindow::inputHolds(std::u16string_view text) const
 {
-    convert(toFlashgetLink, ASK_FOR_ADDRESS);
+    // Compared without joining a long content just to find it is not the text.
+    return ui_->编辑框1->holds(QStringView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void MainWindow::readFlashgetLink()
+void MainWindow::clearInput()
 {
-    convertLink(LinkFormat::Flashget, ASK_FOR_FLASHGET_LINK, NO_FLASHGET_ADDRESS);
+    ui_->编辑框1->clear();
 }
 
-// A text of many megabytes goes from box to box without a full-size copy that
-// is not needed: the input is read a block at a time into GBK, each buffer is
-// freed as soon as the next is made, and an ASCII result (every link) enters
-// the output box as Latin-1, never widened whole.
-void MainWindow::convert(Text (*operation)(const Text&), const QString& emptyMessage)
+void MainWindow::clearOutput()
 {
-    // Taken exactly as typed: no trimming, no check of the scheme.
-    if (ui_->编辑框1->isEmpty()) {
-        tell(QMessageBox::Critical, emptyMessage);
-        return;
-    }
-    ui_->编辑框2->clear();  // replaced below in any case: no need to hold it beside the new one
-    Text result = operation(inputAsGbk());  // the GBK address is freed here, before the box takes the link
-    showGbk(std::move(result));
+    ui_->编辑框2->clear();
 }
 
-void MainWindow::convertLink(LinkFormat format, const QString& emptyMessage, const QString& unreadMessage)
+// A text of many megabytes goes into the box without a full-size copy that
+// is not needed: an ASCII result (every link) enters as Latin-1, never
+// widened whole.
+void MainWindow::showOutput(std::string_view bytes, Charset charset)
 {
-    if (ui_->编辑框1->isEmpty()) {
-        tell(QMessageBox::Critical, emptyMessage);
-        return;
-    }
-    ui_->编辑框2->clear();  // replaced below in any case
-    Reading reading;
-    {
-        // The button's own format where the link is well framed, the
-        // reader's repairs where not; the link is freed before the box
-        // takes the address.
-        const Text link = inputAsGbk();
-        readLinkAs(format, link.view(), reading);
-    }
-    if (!reading.ok()) {
-        tell(QMessageBox::Critical, unreadMessage);
-        return;
-    }
-    const std::string& address = reading.address;
-    switch (reading.charset) {
+    const auto size = static_cast<qsizetype>(bytes.size());
+    switch (charset) {
     case Charset::Ascii:
-        ui_->编辑框2->setText(QLatin1StringView(address.data(), static_cast<qsizetype>(address.size())));
+        ui_->编辑框2->setText(QLatin1StringView(bytes.data(), size));
         break;
     case Charset::Utf8:
-        ui_->编辑框2->setText(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
+        ui_->编辑框2->setText(QString::fromUtf8(bytes.data(), size));
         break;
     case Charset::Gbk:
     case Charset::Binary:
-        ui_->编辑框2->setText(gbk_.toQString(address));
+        ui_->编辑框2->setText(gbk_.toQString(bytes));
         break;
     }
 }
 
-Text MainWindow::inputAsGbk()
-{
-    std::string gbk;
-    // Room for ASCII with some Chinese, no regrowth; pages never written are
-    // never taken from the system.
-    gbk.reserve(static_cast<std::size_t>(ui_->编辑框1->document()->characterCount()) * 2);
-    ui_->编辑框1->readText([&](QStringView part) { gbk_.appendGbk(part, gbk); });
-    return Text(std::move(gbk));
-}
-
-void MainWindow::showGbk(Text text)
-{
-    const std::string_view bytes = text.view();
-    if (isAscii(bytes)) {
-        ui_->编辑框2->setText(QLatin1StringView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        return;
-    }
-    QString unicode = gbk_.toQString(text);
-    release(text);
-    ui_->编辑框2->setText(unicode);
-}
-
-void MainWindow::copyOutput()
+void MainWindow::copyOutputToClipboard()
 {
     // As UTF-8, what the clipboard hands out: a long text is not held as
     // UTF-16 once more.
@@ -166,33 +111,22 @@ void MainWindow::copyOutput()
     mime->setData(u"text/plain"_s, ui_->编辑框2->toUtf8());
     QGuiApplication::clipboard()->setMimeData(mime);
     copied_ = mime;
-    tell(QMessageBox::Information, COPIED);
 }
 
-void MainWindow::pasteInput()
+void MainWindow::pasteClipboardIntoInput()
 {
-    ui_->编辑框1->clear();
     QClipboard* clipboard = QGuiApplication::clipboard();
     // What this window copied is still held as UTF-8: read in pieces, it is
     // never held whole as UTF-16 beside the box.
-    if (clipboard->ownsClipboard() && clipboard->mimeData() == copied_)
+    if (copied_ != nullptr && clipboard->ownsClipboard() && clipboard->mimeData() == copied_.data())
         ui_->编辑框1->insertUtf8(copied_->data(u"text/plain"_s));
     else
         ui_->编辑框1->insertText(clipboard->text());
-    tell(QMessageBox::Information, PASTED);
 }
 
-void MainWindow::clearPrompt()
+void MainWindow::openInBrowser(std::u16string_view address)
 {
-    // Compared without joining a long content just to find it is not the prompt.
-    if (ui_->编辑框1->holds(INPUT_PROMPT))
-        ui_->编辑框1->clear();
-}
-
-void MainWindow::openWebsite()
-{
-    // Nothing from the boxes ever goes into this address.
-    QDesktopServices::openUrl(QUrl(u"https://"_s + WEBSITE_ADDRESS.toString()));
+    QDesktopServices::openUrl(QUrl(toQString(address)));
 }
 
 void MainWindow::showAbout()
@@ -207,9 +141,10 @@ void MainWindow::showAbout()
     about.exec();
 }
 
-void MainWindow::tell(QMessageBox::Icon icon, const QString& message)
+void MainWindow::tell(app::Icon icon, std::u16string_view message)
 {
-    QMessageBox box(icon, QString(), message, QMessageBox::Ok, this);
+    QMessageBox box(icon == app::Icon::Error ? QMessageBox::Critical : QMessageBox::Information, QString(),
+                    toQString(message), QMessageBox::Ok, this);
     box.exec();
 }
 

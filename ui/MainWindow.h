@@ -1,16 +1,20 @@
-// The main window: an input box, an output box and the command buttons.
+// The main window: an input box, an output box and the command buttons, in
+// Qt. The commands themselves are the shared ones (vantrel/app/commands.h);
+// this window only gives them its boxes, message boxes and clipboard.
 #pragma once
 
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QStringView>
 #include <QWidget>
 
 #include <memory>
 
 #include "GbkBridge.h"
-#include "vantrel/reader.h"
-#include "vantrel/text.h"
+#include "vantrel/app/commands.h"
+#include "vantrel/app/texts.h"
+#include "vantrel/app/window_port.h"
 
 namespace Ui {
 class MainWindow;
@@ -18,13 +22,10 @@ class MainWindow;
 
 namespace vantrel {
 
-// What the input box holds at start; a click into the box clears it.
-inline constexpr QStringView INPUT_PROMPT = u"请输入Http://,Ftp://,Thunder://或Flashget://开头的地址!";
+// What the input box holds at start, as Qt's strings.
+inline constexpr QStringView INPUT_PROMPT{app::INPUT_PROMPT.data(), static_cast<qsizetype>(app::INPUT_PROMPT.size())};
 
-// The community page, without its scheme.
-inline constexpr QStringView WEBSITE_ADDRESS = u"mellowby.example/?u=2006";
-
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private app::WindowPort {
     Q_OBJECT
 
 public:
@@ -32,34 +33,25 @@ public:
     ~MainWindow() override;
 
 private:
-    // One handler per control event.
-    void makeThunderLink();   // 按钮1
-    void readThunderLink();   // 按钮2
-    void makeFlashgetLink();  // 按钮5
-    void readFlashgetLink();  // 按钮6
-    void copyOutput();        // 按钮3
-    void pasteInput();        // 按钮4
-    void openWebsite();       // 按钮8
-    void showAbout();         // 按钮7
-    void clearPrompt();       // left button pressed in 编辑框1
-
-    // Reads the input box, refuses it with `emptyMessage` when empty, else
-    // writes what `operation` makes of it into the output box.
-    void convert(Text (*operation)(const Text&), const QString& emptyMessage);
-    // The same for the two decoding commands: the input read as a link of
-    // `format`; says `unreadMessage` when it holds no address.
-    void convertLink(LinkFormat format, const QString& emptyMessage, const QString& unreadMessage);
-    // The input box's content in GBK, read a block at a time.
-    Text inputAsGbk();
-    // Shows GBK bytes in the output box.
-    void showGbk(Text text);
-    void tell(QMessageBox::Icon icon, const QString& message);
+    // app::WindowPort
+    [[nodiscard]] std::size_t inputLength() const override;
+    void readInput(const std::function<void(std::u16string_view)>& piece) const override;
+    [[nodiscard]] bool inputHolds(std::u16string_view text) const override;
+    void clearInput() override;
+    void clearOutput() override;
+    void showOutput(std::string_view bytes, Charset charset) override;
+    void tell(app::Icon icon, std::u16string_view message) override;
+    void copyOutputToClipboard() override;
+    void pasteClipboardIntoInput() override;
+    void openInBrowser(std::u16string_view address) override;
+    void showAbout() override;
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    app::Commands commands_{*this};
     GbkBridge gbk_;
     // The clipboard's content when this window put it there; the clipboard
-    // owns it. Only compared with what the clipboard holds.
-    const QMimeData* copied_ = nullptr;
+    // owns it, and it is gone once another content replaces it.
+    QPointer<QMimeData> copied_;
 };
 
 }  // namespace vantrel

@@ -373,6 +373,9 @@ void TextBox::mousePressEvent(QMouseEvent* event)
 
 void TextBox::keyPressEvent(QKeyEvent* event)
 {
+    if (!isReadOnly() && (typesText(event) || event->matches(QKeySequence::InsertParagraphSeparator) ||
+                          event->matches(QKeySequence::InsertLineSeparator)))
+        emit aboutToTakeText();
     if (!isReadOnly()) {
         // Return and Shift+Return alike type a line break, a real one even
         // inside a long line's piece; a key that types other breaking
@@ -415,6 +418,8 @@ void TextBox::keyPressEvent(QKeyEvent* event)
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (!isReadOnly() && !event->commitString().isEmpty())
+        emit aboutToTakeText();
     if (isReadOnly() || !holdsBlockBreak(event->commitString())) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -445,8 +450,10 @@ QMimeData* TextBox::createMimeDataFromSelection() const
 
 void TextBox::insertFromMimeData(const QMimeData* source)
 {
-    if (source != nullptr && source->hasText())
-        insertText(source->text());
+    if (source == nullptr || !source->hasText())
+        return;
+    emit aboutToTakeText();
+    insertText(source->text());
 }
 
 }  // namespace vantrel

@@ -62,6 +62,9 @@ public:
 
 signals:
     void leftButtonPressed();
+    // Text is about to be typed, pasted, dropped or put in by an input
+    // method, into the box as it is now.
+    void aboutToTakeText();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

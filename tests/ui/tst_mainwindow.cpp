@@ -233,6 +233,9 @@ private slots:
     void pasteReplacesTheInput_data();
     void pasteReplacesTheInput();
     void promptClearsOnAMousePressOnly();
+    void typingOrPastingReplacesThePrompt();
+    void linesWithoutAnAddressAreCounted_data();
+    void linesWithoutAnAddressAreCounted();
     void aboutWindowIsModalAndOpensAfresh_data();
     void aboutWindowIsModalAndOpensAfresh();
     void aboutNoticeTakesThreeLines();
@@ -298,11 +301,18 @@ void MainWindowTest::conversions_data()
     QTest::newRow("chinese to thunder") << QByteArray("按钮1") << u"http://srv/下载/中文.txt"_qs << chineseLink;
     QTest::newRow("chinese from thunder") << QByteArray("按钮2") << chineseLink << u"http://srv/下载/中文.txt"_qs;
 
-    // Line breaks travel as written, both ways.
+    // One line converts whole, a line break after it too; line breaks inside
+    // an address travel as written.
+    QTest::newRow("one line and its break") << QByteArray("按钮1") << u"http://srv/f.zip\r\n"_qs
+                                            << QString::fromLatin1(toThunderLink("http://srv/f.zip\r\n").c_str());
     const QString withBreaks = u"http://srv/a\rb\r\nc\n"_qs;
     const QString withBreaksLink = QString::fromLatin1(toThunderLink("http://srv/a\rb\r\nc\n").c_str());
-    QTest::newRow("line breaks to thunder") << QByteArray("按钮1") << withBreaks << withBreaksLink;
     QTest::newRow("line breaks from thunder") << QByteArray("按钮2") << withBreaksLink << withBreaks;
+    // Several lines convert line by line, with the input's own breaks; blank lines stay empty.
+    QTest::newRow("lines to flashget") << QByteArray("按钮5") << u"http://srv/f.zip\r\n\n  \rhttp://srv/f.zip\n"_qs
+                                       << flashget + u"\r\n\n\r"_qs + flashget + u"\n"_qs;
+    QTest::newRow("lines from thunder") << QByteArray("按钮2") << thunder + u"\n"_qs + chineseLink + u"\r\n"_qs + flashget
+                                        << u"http://srv/f.zip\nhttp://srv/下载/中文.txt\r\nhttp://srv/f.zip"_qs;
 
     GbkBridge gbk;
     QTest::newRow("the prompt is converted like any text")
@@ -512,6 +522,63 @@ void MainWindowTest::promptClearsOnAMousePressOnly()
     input_->setText(u"typed"_qs);
     QTest::mouseClick(input_->viewport(), Qt::LeftButton);
     QCOMPARE(input_->text(), u"typed"_qs);
+}
+
+void MainWindowTest::typingOrPastingReplacesThePrompt()
+{
+    // Pasted with Ctrl+V at start, and converted: the prompt is not part of it.
+    QApplication::clipboard()->setText(u"http://a.com/1.zip"_qs);
+    input_->setFocus();
+    QTest::keyClick(input_, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(input_->text(), u"http://a.com/1.zip"_qs);
+    button("按钮1")->click();
+    QCOMPARE(output_->text(), QString::fromLatin1(toThunderLink(Text("http://a.com/1.zip")).c_str()));
+
+    // Typed, and typed after editing the prompt.
+    input_->setText(INPUT_PROMPT.toString());
+    QTest::keyClicks(input_, u"ab"_qs);
+    QCOMPARE(input_->text(), u"ab"_qs);
+    input_->setText(INPUT_PROMPT.toString());
+    QTest::keyClick(input_, Qt::Key_Return);
+    QCOMPARE(input_->text(), u"\n"_qs);
+    const QString edited = INPUT_PROMPT.toString() + u' ';
+    input_->setText(edited);
+    input_->moveCursor(QTextCursor::End);
+    QTest::keyClicks(input_, u"x"_qs);
+    QCOMPARE(input_->text(), edited + u'x');
+    // Keys that type nothing leave it.
+    input_->setText(INPUT_PROMPT.toString());
+    QTest::keyClick(input_, Qt::Key_Right);
+    QTest::keyClick(input_, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(input_->text(), INPUT_PROMPT);
+}
+
+void MainWindowTest::linesWithoutAnAddressAreCounted_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("message");
+    const QString thunder = u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_qs;
+    QTest::newRow("thunder") << QByteArray("按钮2") << u"not a link\n"_qs + thunder + u"\n\nthunder://!!!!\n"_qs
+                             << u"\nhttp://srv/f.zip\n\n\n"_qs
+                             << u"输入区中有2行未能读出迅雷地址对应的普通地址，输出区中对应的行已留空!"_qs;
+    QTest::newRow("flashget") << QByteArray("按钮6") << thunder + u"\rnot a link"_qs << u"http://srv/f.zip\r"_qs
+                              << u"输入区中有1行未能读出快车地址对应的普通地址，输出区中对应的行已留空!"_qs;
+}
+
+void MainWindowTest::linesWithoutAnAddressAreCounted()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QFETCH(QString, message);
+    input_->setText(in);
+    const auto messages = answeringMessages([&] { this->button(button.constData())->click(); });
+    QCOMPARE(output_->text(), out);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, message);
+    QCOMPARE(messages[0].icon, QMessageBox::Critical);
 }
 
 void MainWindowTest::aboutWindowIsModalAndOpensAfresh_data()

@@ -1,0 +1,44 @@
+// The commands of the main window's buttons and of its input box, written
+// once against WindowPort.
+//
+// Each conversion reads the whole input box. An empty box is refused with a
+// message. Input of one line (a line break after it or not) is converted
+// whole, exactly as it is; input of several non-blank lines is converted line
+// by line, each result on its own line, with the input's own line breaks and
+// blank lines left empty. Decoding reads each link as the button's format
+// (readLinkAs); a line that holds no address is left empty and counted in one
+// message at the end.
+#pragma once
+
+#include "vantrel/app/window_port.h"
+#include "vantrel/charset.h"
+#include "vantrel/reader.h"
+
+namespace vantrel::app {
+
+class Commands {
+public:
+    explicit Commands(WindowPort& window) : window_(window) {}
+
+    void makeThunderLink();   // 按钮1 普通地址>>迅雷地址
+    void readThunderLink();   // 按钮2 迅雷地址>>普通地址
+    void makeFlashgetLink();  // 按钮5 普通地址>>快车地址
+    void readFlashgetLink();  // 按钮6 快车地址>>普通地址
+    void copyOutput();        // 按钮3 复制内容到剪贴板
+    void pasteInput();        // 按钮4 从剪贴板粘贴内容
+    void showAbout();         // 按钮7
+    void openWebsite();       // 按钮8
+    // A click into the input box, and typing or pasting into it: the prompt
+    // goes, anything else stays.
+    void clearPrompt();
+
+private:
+    void makeLinks(LinkFormat format);
+    void readLinks(LinkFormat format);
+    [[nodiscard]] std::string inputAsGbk();
+
+    WindowPort& window_;
+    GbkConverter gbk_;
+};
+
+}  // namespace vantrel::app

@@ -1,0 +1,208 @@
+#include "vantrel/app/commands.h"
+
+#include <string>
+#include <utility>
+
+#include "vantrel/app/texts.h"
+#include "vantrel/links.h"
+#include "vantrel/version.h"
+
+namespace vantrel::app {
+
+namespace {
+
+std::u16string widen(std::string_view ascii)
+{
+    return {ascii.begin(), ascii.end()};
+}
+
+constexpr bool isBlank(std::string_view line) noexcept
+{
+    return line.find_first_not_of(" \t\f\v") == std::string_view::npos;
+}
+
+// Calls f(line, lineBreak) for each line of `text`, the line break as it was
+// written (CR LF, LF or CR); a break at the very end closes the last line.
+template <class F>
+void forEachLine(std::string_view text, F&& f)
+{
+    for (;;) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            f(text, std::string_view());
+            return;
+        }
+        const std::size_t breakLength = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+        f(text.substr(0, end), text.substr(end, breakLength));
+        text.remove_prefix(end + breakLength);
+        if (text.empty())
+            return;
+    }
+}
+
+bool holdsSeveralLines(std::string_view text)
+{
+    int lines = 0;
+    forEachLine(text, [&](std::string_view line, std::string_view) { lines += isBlank(line) ? 0 : 1; });
+    return lines > 1;
+}
+
+void writeLink(LinkFormat format, std::string_view address, std::string& link)
+{
+    switch (format) {
+    case LinkFormat::Flashget: toFlashgetLink(address, link); break;
+    case LinkFormat::Qqdl: toQqdlLink(address, link); break;
+    case LinkFormat::Thunder:
+    case LinkFormat::None: toThunderLink(address, link); break;
+    }
+}
+
+std::u16string linesWithoutAddress(std::size_t count, std::u16string_view kind)
+{
+    return u"输入区中有" + widen(std::to_string(count)) + u"行未能读出" + std::u16string(kind) +
+           u"地址对应的普通地址，输出区中对应的行已留空!";
+}
+
+}  // namespace
+
+std::u16string linesWithoutThunderAddress(std::size_t count)
+{
+    return linesWithoutAddress(count, u"迅雷");
+}
+
+std::u16string linesWithoutFlashgetAddress(std::size_t count)
+{
+    return linesWithoutAddress(count, u"快车");
+}
+
+std::u16string windowTitle()
+{
+    return u"VantrelV" + widen(VANTREL_VERSION_SHORT) + u" byKorsa";
+}
+
+void Commands::makeThunderLink()
+{
+    makeLinks(LinkFormat::Thunder);
+}
+
+void Commands::readThunderLink()
+{
+    readLinks(LinkFormat::Thunder);
+}
+
+void Commands::makeFlashgetLink()
+{
+    makeLinks(LinkFormat::Flashget);
+}
+
+void Commands::readFlashgetLink()
+{
+    readLinks(LinkFormat::Flashget);
+}
+
+std::string Commands::inputAsGbk()
+{
+    std::string gbk;
+    // Room for ASCII with some Chinese, without regrowth.
+    gbk.reserve(window_.inputLength() * 2);
+    window_.readInput([&](std::u16string_view piece) { gbk_.appendGbk(piece, gbk); });
+    return gbk;
+}
+
+void Commands::makeLinks(LinkFormat format)
+{
+    // Taken exactly as typed: no trimming, no check of the scheme.
+    if (window_.inputLength() == 0) {
+        window_.tell(Icon::Error, ASK_FOR_ADDRESS);
+        return;
+    }
+    window_.clearOutput();
+    std::string links;
+    {
+        const std::string input = inputAsGbk();
+        if (!holdsSeveralLines(input)) {
+            writeLink(format, input, links);
+        } else {
+            std::string link;
+            forEachLine(input, [&](std::string_view line, std::string_view lineBreak) {
+                if (!isBlank(line)) {
+                    writeLink(format, line, link);
+                    links += link;
+                }
+                links += lineBreak;
+            });
+        }
+    }  // the input's bytes are freed before the box takes the links
+    window_.showOutput(links, Charset::Ascii);
+}
+
+void Commands::readLinks(LinkFormat format)
+{
+    const bool thunder = format == LinkFormat::Thunder;
+    if (window_.inputLength() == 0) {
+        window_.tell(Icon::Error, thunder ? ASK_FOR_THUNDER_LINK : ASK_FOR_FLASHGET_LINK);
+        return;
+    }
+    window_.clearOutput();
+    Reading reading;
+    std::string input = inputAsGbk();
+    if (!holdsSeveralLines(input)) {
+        readLinkAs(format, input, reading);
+        std::string().swap(input);
+        if (!reading.ok()) {
+            window_.tell(Icon::Error, thunder ? NO_THUNDER_ADDRESS : NO_FLASHGET_ADDRESS);
+            return;
+        }
+        window_.showOutput(reading.address, reading.charset);
+        return;
+    }
+    // Addresses of several charsets side by side: all of them as UTF-8.
+    std::string addresses;
+    std::size_t unread = 0;
+    forEachLine(input, [&](std::string_view line, std::string_view lineBreak) {
+        if (!isBlank(line)) {
+            readLinkAs(format, line, reading);
+            if (reading.ok())
+                appendAsUtf8(reading.address, reading.charset, gbk_, addresses);
+            else
+                ++unread;
+        }
+        addresses += lineBreak;
+    });
+    std::string().swap(input);
+    window_.showOutput(addresses, Charset::Utf8);
+    if (unread > 0)
+        window_.tell(Icon::Error, thunder ? linesWithoutThunderAddress(unread) : linesWithoutFlashgetAddress(unread));
+}
+
+void Commands::copyOutput()
+{
+    window_.copyOutputToClipboard();
+    window_.tell(Icon::Information, COPIED);
+}
+
+void Commands::pasteInput()
+{
+    window_.clearInput();
+    window_.pasteClipboardIntoInput();
+    window_.tell(Icon::Information, PASTED);
+}
+
+void Commands::showAbout()
+{
+    window_.showAbout();
+}
+
+void Commands::openWebsite()
+{
+    // Nothing from the boxes ever goes into this address.
+    window_.openInBrowser(u"https://" + std::u16string(WEBSITE_ADDRESS));
+}
+
+void Commands::clearPrompt()
+{
+    if (window_.inputHolds(INPUT_PROMPT))
+        window_.clearInput();
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,192 @@
+// The windows' commands, once for both windows, against a window made of
+// strings.
+#include "vantrel/app/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "vantrel/app/texts.h"
+#include "vantrel/links.h"
+
+namespace vantrel::app {
+namespace {
+
+struct Message {
+    Icon icon;
+    std::u16string text;
+    friend bool operator==(const Message&, const Message&) = default;
+};
+
+// A UTF-16 text as printable ASCII, its other characters percent-encoded as UTF-8, for failure messages.
+std::string printable(std::u16string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        c < 0x80 ? out.append(1, static_cast<char>(c)) : (appendPercentEncoded(c, out), out);
+    }
+    return out;
+}
+
+class FakeWindow : public WindowPort {
+public:
+    std::u16string input;
+    std::string output = "previous result";  // as UTF-8
+    std::u16string clipboard;
+    std::vector<Message> messages;
+    std::vector<std::u16string> opened;
+    int aboutShown = 0;
+
+    std::size_t inputLength() const override { return input.size(); }
+    void readInput(const std::function<void(std::u16string_view)>& piece) const override
+    {
+        // In small pieces, as a long text arrives; never between a surrogate pair.
+        for (std::size_t at = 0; at < input.size();) {
+            std::size_t n = std::min<std::size_t>(3, input.size() - at);
+            if (n == 3 && input[at + 2] >= 0xD800 && input[at + 2] < 0xDC00)
+                --n;
+            piece(std::u16string_view(input).substr(at, n));
+            at += n;
+        }
+    }
+    bool inputHolds(std::u16string_view text) const override { return input == text; }
+    void clearInput() override { input.clear(); }
+    void clearOutput() override { output.clear(); }
+    void showOutput(std::string_view bytes, Charset charset) override
+    {
+        output.clear();
+        if (charset == Charset::Gbk || charset == Charset::Binary)
+            gbk_.appendUtf8(bytes, output);
+        else
+            output.assign(bytes);
+    }
+    void tell(Icon icon, std::u16string_view message) override { messages.push_back({icon, std::u16string(message)}); }
+    void copyOutputToClipboard() override
+    {
+        clipboard.clear();
+        std::string gbk;
+        gbk_.appendGbkFromUtf8(output, gbk);
+        std::u16string units(gbk.size(), u'\0');
+        units.resize(static_cast<std::size_t>(gbk_.toUtf16(gbk, units.data()) - units.data()));
+        clipboard = units;
+    }
+    void pasteClipboardIntoInput() override { input += clipboard; }
+    void openInBrowser(std::u16string_view address) override { opened.emplace_back(address); }
+    void showAbout() override { ++aboutShown; }
+
+private:
+    GbkConverter gbk_;
+};
+
+const std::u16string THUNDER = u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=";
+const std::u16string FLASHGET = u"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd";
+const std::u16string CHINESE_THUNDER = u"thunder://QUFodHRwOi8vc3J2L9bQzsQuemlwWlo=";  // http://srv/中文.zip in GBK
+
+using Command = void (Commands::*)();
+
+struct Row : test_support::NamedCase {
+    Command command;
+    std::u16string input;
+    std::string output;  // UTF-8
+    std::vector<Message> messages;
+};
+
+class CommandTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CommandTable, OutputAndMessages)
+{
+    const Row& row = GetParam();
+    FakeWindow window;
+    window.input = row.input;
+    Commands commands(window);
+    (commands.*row.command)();
+    EXPECT_EQ(window.output, row.output);
+    EXPECT_EQ(window.messages, row.messages) << (window.messages.empty() ? "" : printable(window.messages[0].text));
+    EXPECT_EQ(window.input, row.input) << "conversions leave the input as it is";
+}
+
+const Message ERROR_NO_THUNDER{Icon::Error, std::u16string(NO_THUNDER_ADDRESS)};
+
+INSTANTIATE_TEST_SUITE_P(Conversions, CommandTable, ::testing::Values(
+    Row{"ToThunder", &Commands::makeThunderLink, u"http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", {}},
+    Row{"ToFlashget", &Commands::makeFlashgetLink, u"http://srv/f.zip",
+        "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", {}},
+    Row{"ChineseToThunderInGbk", &Commands::makeThunderLink, u"http://srv/中文.zip",
+        "thunder://QUFodHRwOi8vc3J2L9bQzsQuemlwWlo=", {}},
+    Row{"FromThunder", &Commands::readThunderLink, THUNDER, "http://srv/f.zip", {}},
+    Row{"ChineseFromThunder", &Commands::readThunderLink, CHINESE_THUNDER, "http://srv/中文.zip", {}},
+    Row{"FromFlashget", &Commands::readFlashgetLink, FLASHGET, "http://srv/f.zip", {}},
+    Row{"QqdlFromEither", &Commands::readFlashgetLink, u"qqdl://aHR0cDovL3Nydi9mLnppcA==", "http://srv/f.zip", {}},
+    // One line, its line break included, converts whole.
+    Row{"OneLineWithItsBreak", &Commands::makeThunderLink, u"http://srv/f.zip\n",
+        toThunderLink(Text("http://srv/f.zip\n")).str(), {}},
+    Row{"OneLinkWithItsBreak", &Commands::readThunderLink, THUNDER + u"\r\n", "http://srv/f.zip", {}},
+    // Several lines, line by line, with their own breaks.
+    Row{"LinesToThunder", &Commands::makeThunderLink, u"http://srv/f.zip\r\n\r\n \thttp://srv/中文.zip\r",
+        "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\r\n\r\n" + toThunderLink(Text(" \thttp://srv/\xD6\xD0\xCE\xC4.zip")).str() +
+            "\r",
+        {}},
+    Row{"LinesFromThunder", &Commands::readThunderLink, THUNDER + u"\n" + CHINESE_THUNDER + u"\n\n" + FLASHGET,
+        "http://srv/f.zip\nhttp://srv/中文.zip\n\nhttp://srv/f.zip", {}},
+    Row{"LinesWithoutAddresses", &Commands::readThunderLink, u"nothing\n" + THUNDER + u"\nthunder://!!!!",
+        "\nhttp://srv/f.zip\n", {{Icon::Error, linesWithoutThunderAddress(2)}}}),
+    test_support::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Refusals, CommandTable, ::testing::Values(
+    Row{"EmptyToThunder", &Commands::makeThunderLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_ADDRESS)}}},
+    Row{"EmptyToFlashget", &Commands::makeFlashgetLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_ADDRESS)}}},
+    Row{"EmptyFromThunder", &Commands::readThunderLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_THUNDER_LINK)}}},
+    Row{"EmptyFromFlashget", &Commands::readFlashgetLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_FLASHGET_LINK)}}},
+    Row{"NoAddress", &Commands::readThunderLink, u"not a link", "", {ERROR_NO_THUNDER}},
+    Row{"TextInFront", &Commands::readThunderLink, u"下载" + THUNDER, "", {ERROR_NO_THUNDER}},
+    Row{"NoFlashgetAddress", &Commands::readFlashgetLink, u"not a link", "",
+        {{Icon::Error, std::u16string(NO_FLASHGET_ADDRESS)}}}),
+    test_support::CaseName());
+
+TEST(Commands, MessagesNameTheCount)
+{
+    EXPECT_EQ(linesWithoutThunderAddress(3), u"输入区中有3行未能读出迅雷地址对应的普通地址，输出区中对应的行已留空!");
+    EXPECT_EQ(linesWithoutFlashgetAddress(12), u"输入区中有12行未能读出快车地址对应的普通地址，输出区中对应的行已留空!");
+}
+
+TEST(Commands, ClipboardBrowserAndAbout)
+{
+    FakeWindow window;
+    Commands commands(window);
+    window.output = "http://srv/中文.zip";
+    window.input = u"typed";
+    commands.copyOutput();
+    EXPECT_EQ(window.clipboard, u"http://srv/中文.zip");
+    commands.pasteInput();
+    EXPECT_EQ(window.input, u"http://srv/中文.zip");
+    EXPECT_EQ(window.messages, (std::vector<Message>{{Icon::Information, std::u16string(COPIED)},
+                                                     {Icon::Information, std::u16string(PASTED)}}));
+    commands.openWebsite();
+    EXPECT_EQ(window.opened, std::vector<std::u16string>{u"https://mellowby.example/?u=2006"});
+    commands.showAbout();
+    EXPECT_EQ(window.aboutShown, 1);
+}
+
+TEST(Commands, OnlyTheUntouchedPromptIsCleared)
+{
+    FakeWindow window;
+    Commands commands(window);
+    window.input = INPUT_PROMPT;
+    commands.clearPrompt();
+    EXPECT_EQ(window.input, u"");
+    window.input = std::u16string(INPUT_PROMPT) + u" ";
+    commands.clearPrompt();
+    EXPECT_EQ(window.input, std::u16string(INPUT_PROMPT) + u" ");
+}
+
+}  // namespace
+}  // namespace vantrel::app
