@@ -1,9 +1,11 @@
 #include "MainWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
+#include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 
@@ -30,12 +32,33 @@ void addSongFallbacks()
                                            u"Noto Serif CJK SC"_s, u"Source Han Serif SC"_s});
 }
 
+// Every text the program shows is Chinese, Qt's own too, whatever the
+// system's language; once for the application.
+void speakChinese()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(u":/translations/qtbase_zh_CN.qm"_s))
+        QCoreApplication::installTranslator(translator);
+    // Han characters are drawn differently for Chinese and Japanese. Fonts
+    // that cover both (Noto CJK, Source Han) name a face for each, and the
+    // system's language picks one: the texts are Chinese, so their
+    // Simplified Chinese faces come first.
+    QFont font = QApplication::font();
+    font.setFamilies({font.family(), u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s, u"Noto Sans SC"_s});
+    QApplication::setFont(font);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
     , ui_(std::make_unique<Ui::MainWindow>())
 {
+    speakChinese();
     addSongFallbacks();
     ui_->setupUi(this);
     setWindowTitle(toQString(app::windowTitle()));

@@ -2,13 +2,16 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGlyphRun>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -35,6 +38,7 @@ struct Message {
     QString text;
     QString title;
     qsizetype buttons;
+    QString okText;  // what the OK button says
 };
 
 // Runs `action` and answers every message box it opens with OK, the way a
@@ -46,7 +50,8 @@ QList<Message> answeringMessages(const std::function<void()>& action)
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen.append({box->icon(), box->text(), box->windowTitle(), box->buttons().size()});
+            seen.append({box->icon(), box->text(), box->windowTitle(), box->buttons().size(),
+                         box->button(QMessageBox::Ok)->text()});
             box->button(QMessageBox::Ok)->click();
         }
     });
@@ -234,6 +239,8 @@ private slots:
     void pasteReplacesTheInput();
     void promptClearsOnAMousePressOnly();
     void typingOrPastingReplacesThePrompt();
+    void qtsOwnTextsAreChinese();
+    void chineseTextsTakeSimplifiedChineseFaces();
     void linesWithoutAnAddressAreCounted_data();
     void linesWithoutAnAddressAreCounted();
     void aboutWindowIsModalAndOpensAfresh_data();
@@ -522,6 +529,45 @@ void MainWindowTest::promptClearsOnAMousePressOnly()
     input_->setText(u"typed"_qs);
     QTest::mouseClick(input_->viewport(), Qt::LeftButton);
     QCOMPARE(input_->text(), u"typed"_qs);
+}
+
+void MainWindowTest::qtsOwnTextsAreChinese()
+{
+    input_->clear();
+    const auto messages = answeringMessages([&] { button("按钮1")->click(); });
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].okText, u"确定"_qs);
+    // The edit boxes' menu: 撤消 (Undo) ... 全选 (Select All).
+    const std::unique_ptr<QMenu> menu(input_->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().section(u'\t', 0, 0).remove(QRegularExpression(u"\\(&.\\)"_qs)).remove(u'&');
+    QVERIFY2(texts.size() >= 6, qPrintable(texts.join(u", "_qs)));
+    for (const QString& text : std::as_const(texts))
+        QVERIFY2(std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; }),
+                 qPrintable(u"not Chinese: "_qs + text));
+}
+
+void MainWindowTest::chineseTextsTakeSimplifiedChineseFaces()
+{
+    // Only with a font that covers Chinese and Japanese alike, in a face for each.
+    if (!QFontDatabase::families().contains(u"Noto Sans CJK JP"_qs))
+        QSKIP("Noto CJK is not among the fonts (Debian: fonts-noto-cjk; tests/ui/fonts-noto-cjk.conf)");
+    for (const char* name : {"按钮1", "按钮3"}) {
+        const QPushButton* b = button(name);
+        QTextLayout layout(b->text(), b->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            faces << run.rawFont().familyName();
+        QVERIFY2(!faces.isEmpty() && std::all_of(faces.begin(), faces.end(), [](const QString& f) {
+                     return !f.contains(u"CJK"_qs) || f.endsWith(u" SC"_qs);
+                 }),
+                 qPrintable(QString::fromUtf8(name) + u": "_qs + faces.join(u", "_qs)));
+    }
 }
 
 void MainWindowTest::typingOrPastingReplacesThePrompt()
