@@ -3,6 +3,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStyleFactory>
 
@@ -10,13 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <fcntl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -61,76 +62,78 @@ void print(std::FILE* stream, const QString& text)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
-#if defined(Q_OS_UNIX)
-// While Qt looks for a display, whatever it and the libraries under it print
-// (an X library writes straight to stderr) goes to a scratch file, to be
-// passed on if Qt starts, and replaced by the hint if it cannot.
-class HeldStderr {
-public:
-    HeldStderr()
-        : scratch_(std::tmpfile())
-    {
-        std::fflush(stderr);
-        if (scratch_ != nullptr) {
-            saved_ = dup(STDERR_FILENO);
-            dup2(fileno(scratch_), STDERR_FILENO);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// The value of a Qt option ("-platform NAME", "-display NAME") on the command line.
+QString optionValue(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0 || (argv[i][0] == '-' && std::strcmp(argv[i] + 1, option) == 0))
+            return QString::fromLocal8Bit(argv[i + 1]);
+    return {};
+}
+
+bool hasPlatformPlugin(const QString& file)
+{
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/"_s + file);
+}
+
+bool xServerAnswers(const QString& display)
+{
+    // A refusal is also printed by the X library: the hint says it in one line.
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+        dup2(nowhere, STDERR_FILENO);
+        close(nowhere);
+    }
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (savedStderr >= 0) {
+        dup2(savedStderr, STDERR_FILENO);
+        close(savedStderr);
+    }
+    return answers;
+}
+
+bool waylandCompositorListens()
+{
+    QString socket = qEnvironmentVariable("WAYLAND_DISPLAY", u"wayland-0"_s);
+    if (!socket.startsWith(u'/'))
+        socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + socket;
+    return hasPlatformPlugin(u"libqwayland-generic.so"_s) && QFileInfo::exists(socket);
+}
+
+// Whether one of the platforms Qt would try can show a window: asked of the
+// display itself before Qt starts, since Qt gives up on a missing one by
+// aborting with several lines about plugins.
+bool canShowWindows(int argc, char** argv)
+{
+    QString platforms = optionValue(argc, argv, "-platform");
+    if (platforms.isEmpty())
+        platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        platforms = qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland"_s ? u"wayland;xcb"_s : u"xcb"_s;
+    for (const QString& entry : platforms.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u':', 0, 0);  // options follow a ":"
+        if (name == u"xcb"_s) {
+            QString display = optionValue(argc, argv, "-display");
+            if (display.isEmpty())
+                display = qEnvironmentVariable("DISPLAY");
+            if (!display.isEmpty() && xServerAnswers(display))
+                return true;
+        } else if (name.startsWith(u"wayland"_s)) {
+            if (waylandCompositorListens())
+                return true;
+        } else if (hasPlatformPlugin(u"libq"_s + name + u".so"_s)) {
+            return true;  // offscreen, vnc, eglfs...: nothing to ask beforehand
         }
     }
-    ~HeldStderr()
-    {
-        passOn();
-        if (scratch_ != nullptr)
-            std::fclose(scratch_);
-    }
-    HeldStderr(const HeldStderr&) = delete;
-    HeldStderr& operator=(const HeldStderr&) = delete;
-
-    // Gives stderr back, with what was held.
-    void passOn()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-        std::rewind(scratch_);
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, scratch_)) > 0;)
-            std::fwrite(buffer, 1, n, stderr);
-    }
-
-    // Ends the process with the hint alone; nothing of Qt's is left to run.
-    [[noreturn]] void failWithHint()
-    {
-        const int out = saved_ >= 0 ? saved_ : STDERR_FILENO;
-        [[maybe_unused]] const auto written = write(out, NO_DISPLAY_HINT, std::strlen(NO_DISPLAY_HINT));
-        std::_Exit(1);
-    }
-
-private:
-    std::FILE* scratch_;
-    int saved_ = -1;
-};
-
-HeldStderr* held = nullptr;
-QtMessageHandler qtMessageHandler = nullptr;
-
-// Installed while the QApplication is made. Qt gives up on every platform
-// plugin with a fatal message and would abort (status 134); the user gets
-// the hint and status 1 instead. Other messages go on to Qt's handler.
-void watchPlatformStart(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        if (message.contains(u"platform plugin"_s))
-            held->failWithHint();
-        held->passOn();  // another fatal: let Qt say it as always
-    }
-    qtMessageHandler(type, context, message);
+    return false;
 }
-#endif
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 // When another X client destroys the main window, Qt carries on without it
 // and the process would run on with no window; it ends as after a close.
 class EndWhenDestroyed : public QObject, public QAbstractNativeEventFilter {
@@ -219,17 +222,13 @@ void setUpMemory()
 
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)
 {
-#if defined(Q_OS_UNIX)
-    HeldStderr stderrWhileStarting;
-    held = &stderrWhileStarting;
-    qtMessageHandler = qInstallMessageHandler(watchPlatformStart);
-    auto app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(qtMessageHandler);
-    held = nullptr;
-    return app;
-#else
-    return std::make_unique<QApplication>(argc, argv);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!canShowWindows(argc, argv)) {
+        std::fputs(NO_DISPLAY_HINT, stderr);
+        return nullptr;
+    }
 #endif
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 std::unique_ptr<MainWindow> startProgram()
@@ -239,7 +238,8 @@ std::unique_ptr<MainWindow> startProgram()
     // Only asks whether the converter exists: it opens on the first conversion.
     if (!GbkBridge::systemHasGbk()) {
         const QString why = u"系统缺少 GBK 编码转换器，Vantrel 无法转换地址，程序将退出。"_s;
-        std::fputs("vantrel: this system has no GBK text converter (Qt without ICU?); cannot start\n", stderr);
+        std::fputs("vantrel: this system has no GBK converter (the ICU data, or code page 936 on Windows); cannot start\n",
+                   stderr);
         QMessageBox::critical(nullptr, u"Vantrel"_s, why);
         return nullptr;
     }

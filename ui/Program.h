@@ -39,8 +39,9 @@ void describeApplication();
 // The QApplication on the platform's display. Null, after a one-line hint on
 // stderr, when there is no display to show the window on: none is set, or the
 // one set cannot be used (no server there, a name that is none, a server that
-// refuses the connection, a platform plugin that does not exist), where Qt
-// itself would abort with several lines about plugins.
+// refuses the connection, a platform plugin that does not exist). Each is
+// found by asking the display before Qt starts, where Qt itself would abort
+// with several lines about plugins.
 [[nodiscard]] std::unique_ptr<QApplication> openDisplay(int& argc, char** argv);
 
 // Once the QApplication exists: checks that GBK can be converted, then

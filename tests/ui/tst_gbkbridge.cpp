@@ -15,6 +15,7 @@ private slots:
     void toText();
     void toQString_data();
     void toQString();
+    void readsAsTheSharedConverterReads();
     void roundTripsEveryGbkText();
 };
 
@@ -55,9 +56,17 @@ void GbkBridgeTest::toQString_data()
     QTest::newRow("lead byte at the end") << QByteArray("ab\xD6") << u"ab\uFFFD"_qs;
     QTest::newRow("lead byte alone") << QByteArray("\x81") << u"\uFFFD"_qs;
     QTest::newRow("delete character") << QByteArray("a\x7F") << u"a\u007F"_qs;
-    // Code page 936's own readings of two bytes that begin no GBK character.
-    QTest::newRow("0x80 is the euro sign") << QByteArray("\x80") << u"\u20AC"_qs;
-    QTest::newRow("0xFF is a private-use character") << QByteArray("\xFF") << u"\uF8F5"_qs;
+}
+
+void GbkBridgeTest::readsAsTheSharedConverterReads()
+{
+    // Where code pages differ (0x80, 0xFF, bytes that are no GBK), the
+    // bridge says what the shared converter says, whatever the system's tables.
+    const std::string bytes = "a\x80" "b\xFF" "c\x81\x30\xD6\xD0\xA1\xA1\xFE\xFE\x80\x40\xD6";
+    vantrel::GbkConverter converter;
+    std::string utf8;
+    converter.appendUtf8(bytes, utf8);
+    QCOMPARE(GbkBridge().toQString(bytes), QString::fromStdString(utf8));
 }
 
 void GbkBridgeTest::toQString()
