@@ -1,5 +1,5 @@
 # The short way in; everything here is a thin layer over the CMake presets.
-#   make run     build and start the program
+#   make run     build the window alone and start it
 #   make test    build and run every test (debug build)
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
@@ -13,10 +13,12 @@ FUZZ_SECONDS = 60
 
 all: test
 
+# Only the window. Without a display the program says so in one line (status
+# 1), and make adds no error line of its own.
 run:
-	cmake --preset dev
-	cmake --build --preset dev
-	build/dev/ui/vantrel
+	cmake --preset run
+	cmake --build --preset run
+	@build/run/ui/vantrel || [ $$? -eq 1 ]
 
 test:
 	cmake --workflow --preset dev

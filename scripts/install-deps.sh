@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run, test, benchmark, fuzz and package Vantrel.
+# Installs the Debian 12 packages Vantrel needs, by group:
+#   ./scripts/install-deps.sh run    what building and starting the window needs
+#   ./scripts/install-deps.sh        everything: the tests, the Windows cross build under wine,
+#                                    sanitizers and fuzzing, benchmarks, the Debian packages
 # Safe to run again: packages already present are left alone and apt is not called at all.
 set -euo pipefail
 
-packages=(
+run=(
   # build
   make cmake ninja-build g++ pkg-config
-  # the reader's GBK converter (ICU), the command line's options and JSON
-  libicu-dev libcli11-dev nlohmann-json3-dev
-  # codec tests, fuzzing and sanitizers
+  # the reader's GBK converter (ICU)
+  libicu-dev
+  # the Qt Widgets program and its platform plugins (xcb, offscreen); Qt's own texts in Chinese
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qttranslations5-l10n
+  # X protocol headers: the program asks the display before Qt starts, and watches for its window being destroyed
+  libxcb1-dev
+  # CJK fonts: a Song/Ming face for the SimSun controls and a sans face for the rest
+  fonts-arphic-uming fonts-wqy-microhei
+)
+
+test=(
+  # the command line's options and JSON
+  libcli11-dev nlohmann-json3-dev
+  # tests, fuzzing and sanitizers
   libgtest-dev clang-14 libclang-rt-14-dev
+  # the window's texts again on a font with a face per CJK language
+  fonts-noto-cjk
   # benchmarks (OpenSSL only as a point of comparison; GNU time for peak memory)
   libbenchmark-dev libssl-dev time
   # the Windows cross build: MinGW-w64, GoogleTest's sources for it, wine to run the tests
   g++-mingw-w64-x86-64-posix googletest wine wine64
-  # the Qt Widgets program and its platform plugins (xcb, offscreen)
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  # X protocol headers: the program watches for its window being destroyed
-  libxcb1-dev
-  # CJK fonts: a Song/Ming face for the SimSun controls and a sans face for the rest
-  fonts-arphic-uming fonts-wqy-microhei
   # a display for machines without one, a window manager and the screenshot tools
   xvfb xauth x11-utils openbox imagemagick
   # the benchmarks on a real X server: another client's clipboard, clicks
@@ -27,6 +37,12 @@ packages=(
   # manual pages, the icon script, the Debian packages and their checks
   scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl
 )
+
+case "${1:-test}" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
