@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr std::int64_t SIZES[] = {1 << 10,  4 << 10,  16 << 10, 64 << 10,  256 << 10,
-                                  1 << 20,  4 << 20,  16 << 20, 64 << 20, 256 << 20};
+constexpr std::int64_t SIZES[] = {1 << 10, 4 << 10, 16 << 10, 64 << 10, 256 << 10,
+                                  1 << 20, 4 << 20, 16 << 20, 64 << 20, 256 << 20};
 
 const std::string& randomBytes(std::size_t n)
 {
@@ -150,8 +150,8 @@ void DecodeValue_floor(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-const vantrel::Text ADDRESS(
-    "http://dl.example.com/software/2026/release/vantrel-setup-2.0.0-x64.zip?token=4f1c2a9e7b3d5f60&from=web");
+const vantrel::Text
+    ADDRESS("http://dl.example.com/software/2026/release/vantrel-setup-2.0.0-x64.zip?token=4f1c2a9e7b3d5f60&from=web");
 
 void ThunderRoundTrip(benchmark::State& state)
 {
@@ -251,8 +251,8 @@ int main(int argc, char** argv)
                 "alternating), at least 5 ms each; medians (ranges) of the rounds' ratios.\n"
                 "Throughput of Vantrel's buffer forms over OpenSSL's (higher is faster); time of the value\n"
                 "forms over their floor (lower is better); Vantrel's cost in ns per input byte.\n");
-    std::printf("%10s %18s %18s %18s %18s %9s %9s\n", "bytes", "encode", "decode", "enc value", "dec value",
-                "enc ns/B", "dec ns/B");
+    std::printf("%10s %18s %18s %18s %18s %9s %9s\n", "bytes", "encode", "decode", "enc value", "dec value", "enc ns/B",
+                "dec ns/B");
     for (const auto n : SIZES) {
         const auto size = static_cast<std::size_t>(n);
         const std::string& bytes = randomBytes(size);
@@ -268,20 +268,19 @@ int main(int argc, char** argv)
         const Paired decode = paired(
             [&] { benchmark::DoNotOptimize(vantrel::base64Decode(text, reinterpret_cast<char*>(decoded.data()))); },
             [&] { benchmark::DoNotOptimize(EVP_DecodeBlock(decoded.data(), inText, static_cast<int>(text.size()))); });
-        const Paired encodeValue = paired(
-            [&] { benchmark::DoNotOptimize(vantrel::base64Encode(bytes)); },
-            [&] {
-                std::string out(vantrel::base64EncodedSize(size), '\0');
-                vantrel::base64Encode(bytes, out.data());
-                benchmark::DoNotOptimize(out);
-            });
-        const Paired decodeValue = paired(
-            [&] { benchmark::DoNotOptimize(vantrel::base64Decode(textValue)); },
-            [&] {
-                std::string out(vantrel::base64DecodedCapacity(text.size()), '\0');
-                out.resize(static_cast<std::size_t>(vantrel::base64Decode(text, out.data()) - out.data()));
-                benchmark::DoNotOptimize(out);
-            });
+        const Paired encodeValue = paired([&] { benchmark::DoNotOptimize(vantrel::base64Encode(bytes)); },
+                                          [&] {
+                                              std::string out(vantrel::base64EncodedSize(size), '\0');
+                                              vantrel::base64Encode(bytes, out.data());
+                                              benchmark::DoNotOptimize(out);
+                                          });
+        const Paired decodeValue =
+            paired([&] { benchmark::DoNotOptimize(vantrel::base64Decode(textValue)); },
+                   [&] {
+                       std::string out(vantrel::base64DecodedCapacity(text.size()), '\0');
+                       out.resize(static_cast<std::size_t>(vantrel::base64Decode(text, out.data()) - out.data()));
+                       benchmark::DoNotOptimize(out);
+                   });
         auto ratio = [](const Paired& p, bool time) {
             char cell[48];
             if (time)  // ours over theirs in time

@@ -36,12 +36,11 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 bool windowManagerRunning(xcb_connection_t* c, xcb_window_t root)
 {
     const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
     if (atom == nullptr)
         return false;
-    xcb_get_property_reply_t* property = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_get_property_reply_t* property =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
     const bool found = property != nullptr && xcb_get_property_value_length(property) == 4;
     std::free(property);
     std::free(atom);
@@ -166,8 +165,7 @@ bool VirtualDesktop::start()
         error_ = "no pipe";
         return false;
     }
-    server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp"});
+    server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     close(fds[1]);
     std::string number;
     pollfd ready{fds[0], POLLIN, 0};

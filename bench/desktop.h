@@ -12,8 +12,7 @@ namespace bench {
 
 // Starts a process with these arguments and extra environment entries
 // ("NAME=value"); stdout goes to `stdoutFd` when it is not -1.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-            int stdoutFd = -1);
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}, int stdoutFd = -1);
 // Waits for the process; its exit status, or -1 when a signal ended it.
 int waitFor(pid_t pid);
 // Runs a command to its end and returns what it printed.

@@ -94,12 +94,8 @@ struct Step {
     const char* button;
 };
 const Step STEPS[] = {
-    {"paste", "按钮4"},
-    {"address -> FlashGet link", "按钮5"},
-    {"address -> Thunder link", "按钮1"},
-    {"copy", "按钮3"},
-    {"Thunder link -> address", "按钮2"},
-    {"address with an emoji -> Thunder link", "按钮1"},
+    {"paste", "按钮4"}, {"address -> FlashGet link", "按钮5"}, {"address -> Thunder link", "按钮1"},
+    {"copy", "按钮3"},  {"Thunder link -> address", "按钮2"},  {"address with an emoji -> Thunder link", "按钮1"},
 };
 constexpr std::size_t STEP_COUNT = std::size(STEPS);
 
@@ -207,10 +203,14 @@ int main(int argc, char* argv[])
         std::printf("\n");
     };
     for (std::size_t i = 0; i < STEP_COUNT; ++i)
-        row(STEPS[i].what, [&](const Figures& f) { return f.stall[i]; }, 0);
-    row("idle window RSS (MiB)", [](const Figures& f) { return f.idleMiB; }, 1);
-    row("peak RSS above idle, first four (MiB)", [](const Figures& f) { return f.aboveMiB; }, 1);
-    row("  bytes per input byte", [](const Figures& f) { return f.perByte; }, 2);
+        row(
+            STEPS[i].what, [&](const Figures& f) { return f.stall[i]; }, 0);
+    row(
+        "idle window RSS (MiB)", [](const Figures& f) { return f.idleMiB; }, 1);
+    row(
+        "peak RSS above idle, first four (MiB)", [](const Figures& f) { return f.aboveMiB; }, 1);
+    row(
+        "  bytes per input byte", [](const Figures& f) { return f.perByte; }, 2);
     std::printf("texts arrived whole: %s\n", whole ? "yes" : "NO");
     return whole ? 0 : 1;
 }

@@ -172,8 +172,8 @@ public:
 private:
     xcb_atom_t atom(const char* name)
     {
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                                            nullptr);
+        auto* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return a;
@@ -283,8 +283,8 @@ std::optional<RunResult> runOnce(bench::VirtualDesktop& desktop, const std::stri
         const Step& step = STEPS[i];
         bench::resetPeak(pid);
         const auto [sx, sy] = x.onScreen(window, step.button.x, step.button.y);
-        const pid_t click = bench::spawn(
-            {"xdotool", "mousemove", "--sync", std::to_string(sx), std::to_string(sy), "click", "1"}, env);
+        const pid_t click =
+            bench::spawn({"xdotool", "mousemove", "--sync", std::to_string(sx), std::to_string(sy), "click", "1"}, env);
         Desktop::Watch watch;
         if (step.messageBox)
             watch.program = pid;
@@ -339,7 +339,8 @@ int main(int argc, char* argv[])
     for (const char* tool : {"xclip", "xdotool"}) {
         if (!bench::onPath(tool)) {
             std::printf("Large input on a real X server: skipped, %s is not installed "
-                        "(scripts/install-deps.sh installs it)\n", tool);
+                        "(scripts/install-deps.sh installs it)\n",
+                        tool);
             return 0;
         }
     }
@@ -407,23 +408,35 @@ int main(int argc, char* argv[])
         std::printf("\n");
     };
     for (std::size_t i = 0; i < STEP_COUNT; ++i) {
-        row(STEPS[i].what, [i](const Size&, const RunResult& r) { return r.stall[i]; }, 0);
+        row(
+            STEPS[i].what, [i](const Size&, const RunResult& r) { return r.stall[i]; }, 0);
         if (std::getenv("VANTREL_BENCH_STEP_PEAKS") != nullptr)
-            row("  its peak RSS above idle (MiB)", [i](const Size&, const RunResult& r) { return r.stepPeakMiB[i]; }, 1);
+            row(
+                "  its peak RSS above idle (MiB)", [i](const Size&, const RunResult& r) { return r.stepPeakMiB[i]; },
+                1);
         if (STEPS[i].readBack)
-            row("  read back whole by xclip -o", [i](const Size&, const RunResult& r) { return r.readBack[i]; }, 0);
+            row(
+                "  read back whole by xclip -o", [i](const Size&, const RunResult& r) { return r.readBack[i]; }, 0);
     }
-    row("idle window RSS (MiB)", [](const Size&, const RunResult& r) { return r.idleMiB; }, 1);
-    row("peak RSS above idle, first four (MiB)", [](const Size&, const RunResult& r) {
-        return r.addressPeakAboveIdleMiB;
-    }, 1);
-    row("  bytes per input byte", [](const Size& s, const RunResult& r) {
-        return r.addressPeakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
-    }, 2);
-    row("peak RSS above idle, all steps (MiB)", [](const Size&, const RunResult& r) { return r.peakAboveIdleMiB; }, 1);
-    row("  bytes per input byte", [](const Size& s, const RunResult& r) {
-        return r.peakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
-    }, 2);
+    row(
+        "idle window RSS (MiB)", [](const Size&, const RunResult& r) { return r.idleMiB; }, 1);
+    row(
+        "peak RSS above idle, first four (MiB)",
+        [](const Size&, const RunResult& r) { return r.addressPeakAboveIdleMiB; }, 1);
+    row(
+        "  bytes per input byte",
+        [](const Size& s, const RunResult& r) {
+            return r.addressPeakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
+        },
+        2);
+    row(
+        "peak RSS above idle, all steps (MiB)", [](const Size&, const RunResult& r) { return r.peakAboveIdleMiB; }, 1);
+    row(
+        "  bytes per input byte",
+        [](const Size& s, const RunResult& r) {
+            return r.peakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
+        },
+        2);
     std::printf("texts arrived whole (link and address read back by another client): %s\n", whole ? "yes" : "NO");
     return whole ? 0 : 1;
 }

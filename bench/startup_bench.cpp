@@ -6,9 +6,9 @@
 // fresh process, and prints medians, ranges and their ratios.
 //   vantrel_bench_startup [runs]     (default 21, at least 11)
 // The ratios are Vantrel over each floor, for time and for memory.
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -11,9 +11,9 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <string>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "MainWindow.h"
@@ -54,10 +54,22 @@ int main(int argc, char* argv[])
     FirstPaint probe;
     std::unique_ptr<QWidget> window;
     if (role == "floor" || role == "captions") {
-        static const char* const CAPTIONS[16] = {
-            "", "输入区", "请输入Http://,Ftp://,Thunder://或Flashget://开头的地址!", "输出区", "", "", "操作区", "",
-            "普通地址>>迅雷地址", "迅雷地址>>普通地址", "普通地址>>快车地址", "快车地址>>普通地址",
-            "复制内容到剪贴板", "从剪贴板粘贴内容", "访问Mellowby社区", "关于本软件"};
+        static const char* const CAPTIONS[16] = {"",
+                                                 "输入区",
+                                                 "请输入Http://,Ftp://,Thunder://或Flashget://开头的地址!",
+                                                 "输出区",
+                                                 "",
+                                                 "",
+                                                 "操作区",
+                                                 "",
+                                                 "普通地址>>迅雷地址",
+                                                 "迅雷地址>>普通地址",
+                                                 "普通地址>>快车地址",
+                                                 "快车地址>>普通地址",
+                                                 "复制内容到剪贴板",
+                                                 "从剪贴板粘贴内容",
+                                                 "访问Mellowby社区",
+                                                 "关于本软件"};
         window = std::make_unique<QWidget>();
         for (int i = 0; i < 16; ++i) {
             const QString text = role == "floor" ? QStringLiteral("Widget %1").arg(i) : QString::fromUtf8(CAPTIONS[i]);

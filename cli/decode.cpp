@@ -17,8 +17,7 @@ public:
         : options_(options)
         , readOptions_{.strict = options.strict, .charset = options.charset}
         , file_(input.name())
-    {
-    }
+    {}
 
     void convert(std::string_view line, std::uint64_t number, Batch& batch) override
     {

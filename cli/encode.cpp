@@ -41,8 +41,7 @@ public:
         , charset_(options.charset.value_or(Charset::Gbk))
         , input_(input)
         , file_(input.name())
-    {
-    }
+    {}
 
     void convert(std::string_view line, std::uint64_t number, Batch& batch) override
     {

@@ -49,8 +49,8 @@ int extractCommand(const Options& options, Reporter& reporter)
                 readLink(f.link, reading, readOptions);
                 unescapeIfAsked(options, reading);
                 if (!reading.ok())
-                    session.lineFailed(input, f.line, std::string(errorMessage(reading.error)) + ": " +
-                                                          asUtf8(f.link.substr(0, 80)));
+                    session.lineFailed(input, f.line,
+                                       std::string(errorMessage(reading.error)) + ": " + asUtf8(f.link.substr(0, 80)));
                 if (options.json) {
                     out.clear();
                     Json r = record(input.name(), f.line, f.link);

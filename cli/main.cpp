@@ -1,14 +1,14 @@
 // vantrel-cli: Thunder, FlashGet and qqdl links in bulk, on the command line.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <utility>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -66,9 +66,7 @@ CLI::Option* addChoice(CLI::App& command, const std::string& name, T& value, con
     };
     return command
         .add_option_function<std::string>(
-            name,
-            [&value, find](const std::string& word) { value = find(word)->second; },
-            help)
+            name, [&value, find](const std::string& word) { value = find(word)->second; }, help)
         ->type_name(names)
         ->check(CLI::Validator(
             [&choices, find, what, listed](std::string& word) -> std::string {
@@ -83,7 +81,8 @@ int written(int status)
 {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return status;
-    std::fprintf(stderr, "%s: cannot write the output: %s\n", PROGRAM, errno != 0 ? std::strerror(errno) : "write error");
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", PROGRAM,
+                 errno != 0 ? std::strerror(errno) : "write error");
     return TROUBLE;
 }
 
@@ -121,16 +120,17 @@ int run(int argc, char** argv)
     encode->add_flag("--raw", options.raw, "Take each line's bytes as they are, unconverted");
     extract->add_flag("--links", options.links, "Write each link, a tab, then its address");
     extract->add_flag("--unique", options.unique, "Write each link once, where it first appears");
-    decode->add_flag("--keep", options.keep, "Write lines that are not links unchanged: a mixed list becomes addresses");
+    decode->add_flag("--keep", options.keep,
+                     "Write lines that are not links unchanged: a mixed list becomes addresses");
     for (CLI::App* command : {decode, extract}) {
         CLI::Option* raw = command->add_flag("--raw", options.raw, "Write address bytes as they are, unconverted");
         CLI::Option* url = command->add_flag(
             "--url", options.url,
             "Write each address as a URL in its own bytes, for download tools: GBK stays GBK, other bytes and blanks "
             "percent-encoded");
-        CLI::Option* unescape = command->add_flag(
-            "--unescape", options.unescape,
-            "Show percent-escaped UTF-8 characters in addresses as the characters (%E4%B8%AD as 中)");
+        CLI::Option* unescape =
+            command->add_flag("--unescape", options.unescape,
+                              "Show percent-escaped UTF-8 characters in addresses as the characters (%E4%B8%AD as 中)");
         url->excludes(raw)->excludes(unescape);
     }
 

@@ -36,11 +36,13 @@ std::uint64_t countLines(std::string_view bytes)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
         // A clear of the lowest bit per "\n": std::popcount would be a library
         // call without the POPCNT instruction, and most steps find none.
-        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); found != 0; found &= found - 1)
+        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); found != 0;
+             found &= found - 1)
             ++count;
     }
 #endif
-    return count + static_cast<std::uint64_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), '\n'));
+    return count +
+           static_cast<std::uint64_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), '\n'));
 }
 
 void convertBatch(Batch& batch, LineConverter& converter)
@@ -250,8 +252,8 @@ bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberA
         batch.lines = 0;
 
         // Whole lines: a batch's worth, or what the input has at hand.
-        std::size_t searched = 0;   // bytes searched for "\n" so far
-        std::size_t linesEnd = 0;   // the end of the batch's last whole line
+        std::size_t searched = 0;  // bytes searched for "\n" so far
+        std::size_t linesEnd = 0;  // the end of the batch's last whole line
         for (;;) {
             if (batch.input.size() > searched) {
                 const std::string_view fresh(batch.input.data() + searched, batch.input.size() - searched);

@@ -54,11 +54,11 @@ private:
 };
 
 struct Batch {
-    InputBytes input;  // whole lines; only the input's last line may lack its "\n"
+    InputBytes input;             // whole lines; only the input's last line may lack its "\n"
     std::uint64_t firstLine = 1;  // 1 when lines are numbered within the batch
     std::uint64_t lines = 0;      // how many it held, counted by the worker
-    bool tooLong = false;  // instead of lines: line firstLine was longer than MAX_LINE
-    bool outOfMemory = false;  // converting it ran out of memory
+    bool tooLong = false;         // instead of lines: line firstLine was longer than MAX_LINE
+    bool outOfMemory = false;     // converting it ran out of memory
     std::string output;
     std::vector<std::pair<std::uint64_t, std::string>> failures;  // line number, reason
 };

@@ -14,8 +14,7 @@ std::string asUtf8(std::string_view bytes)
 Session::Session(const Options& options, Reporter& reporter)
     : options_(options)
     , reporter_(reporter)
-{
-}
+{}
 
 int Session::run(const std::function<void(Input&)>& each)
 {

@@ -31,8 +31,7 @@ Input::Input(std::string name, std::FILE* file, bool owned)
     , file_(file)
     , owned_(owned)
     , size_(fileSize(file))
-{
-}
+{}
 
 Input::~Input()
 {
@@ -125,8 +124,7 @@ Reporter::Reporter(std::string program, bool quiet, bool progress)
     : program_(std::move(program))
     , quiet_(quiet)
     , showProgress_(progress && !quiet && isTerminal(stderr) && !isTerminal(stdout))
-{
-}
+{}
 
 Reporter::~Reporter()
 {

@@ -1,5 +1,5 @@
-# Install rules for the libraries: their headers, the static or shared
-# libraries and an exported CMake package, so that another project can say
+# Install rules for the libraries: their headers, the static libraries and
+# an exported CMake package, so that another project can say
 #   find_package(Vantrel CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE Vantrel::codec)    # or Vantrel::reader
 # The programs install themselves beside their targets (ui/, cli/).

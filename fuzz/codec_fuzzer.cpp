@@ -54,7 +54,8 @@ void checkPrimitives(const vantrel::Text& text, const std::uint8_t* data, std::s
     const Text sought = midText(text, number(2), number(3) % 4);
 
     const std::ptrdiff_t found = findText(text, sought, start);
-    check(found == -1 || (found >= 1 && text.view().substr(static_cast<std::size_t>(found - 1)).starts_with(sought.view())),
+    check(found == -1 ||
+              (found >= 1 && text.view().substr(static_cast<std::size_t>(found - 1)).starts_with(sought.view())),
           "findText names a place where the sought text is not");
     const Text mid = midText(text, start, count);
     check(mid.size() <= static_cast<std::size_t>(std::max<std::ptrdiff_t>(count, 0)), "midText is longer than asked");

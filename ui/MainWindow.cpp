@@ -86,7 +86,8 @@ std::size_t MainWindow::inputLength() const
 void MainWindow::readInput(const std::function<void(std::u16string_view)>& piece) const
 {
     ui_->编辑框1->readText([&](QStringView part) {
-        piece(std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()), static_cast<std::size_t>(part.size())));
+        piece(std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()),
+                                  static_cast<std::size_t>(part.size())));
     });
 }
 
@@ -113,16 +114,10 @@ void MainWindow::showOutput(std::string_view bytes, Charset charset)
 {
     const auto size = static_cast<qsizetype>(bytes.size());
     switch (charset) {
-    case Charset::Ascii:
-        ui_->编辑框2->setText(QLatin1StringView(bytes.data(), size));
-        break;
-    case Charset::Utf8:
-        ui_->编辑框2->setText(QString::fromUtf8(bytes.data(), size));
-        break;
+    case Charset::Ascii: ui_->编辑框2->setText(QLatin1StringView(bytes.data(), size)); break;
+    case Charset::Utf8: ui_->编辑框2->setText(QString::fromUtf8(bytes.data(), size)); break;
     case Charset::Gbk:
-    case Charset::Binary:
-        ui_->编辑框2->setText(gbk_.toQString(bytes));
-        break;
+    case Charset::Binary: ui_->编辑框2->setText(gbk_.toQString(bytes)); break;
     }
 }
 

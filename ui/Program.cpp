@@ -203,8 +203,8 @@ std::optional<int> answerCommandLine(const QStringList& arguments)
         return 0;
     }
     if (!parsed || !parser.positionalArguments().isEmpty()) {
-        const QString why = parsed ? u"takes no arguments: "_s + parser.positionalArguments().join(u' ')
-                                   : parser.errorText();
+        const QString why =
+            parsed ? u"takes no arguments: "_s + parser.positionalArguments().join(u' ') : parser.errorText();
         print(stderr, u"vantrel: "_s + why + u"\nTry 'vantrel --help'.\n"_s);
         return 2;
     }
@@ -238,8 +238,9 @@ std::unique_ptr<MainWindow> startProgram()
     // Only asks whether the converter exists: it opens on the first conversion.
     if (!GbkBridge::systemHasGbk()) {
         const QString why = u"系统缺少 GBK 编码转换器，Vantrel 无法转换地址，程序将退出。"_s;
-        std::fputs("vantrel: this system has no GBK converter (the ICU data, or code page 936 on Windows); cannot start\n",
-                   stderr);
+        std::fputs(
+            "vantrel: this system has no GBK converter (the ICU data, or code page 936 on Windows); cannot start\n",
+            stderr);
         QMessageBox::critical(nullptr, u"Vantrel"_s, why);
         return nullptr;
     }

@@ -53,9 +53,9 @@ qsizetype findBlockBreak(QStringView text, qsizetype from)
     const __m128i frame = _mm_set1_epi16(static_cast<short>(0xFDD1));  // U+FDD0 and U+FDD1, with bit 0 set
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(v, paragraph),
-                                                      _mm_cmpeq_epi16(_mm_or_si128(v, one), frame)));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, paragraph), _mm_cmpeq_epi16(_mm_or_si128(v, one), frame)));
         if (_mm_movemask_epi8(hit) != 0)
             break;
     }

@@ -24,8 +24,8 @@ namespace {
 // GCC, Clang and MSVC fold them into one byte-swap instruction.
 constexpr std::uint64_t byteSwap(std::uint64_t v) noexcept
 {
-    return v >> 56 | (v >> 40 & 0xFF00) | (v >> 24 & 0xFF0000) | (v >> 8 & 0xFF000000) |
-           (v << 8 & 0xFF00000000ull) | (v << 24 & 0xFF0000000000ull) | (v << 40 & 0xFF000000000000ull) | v << 56;
+    return v >> 56 | (v >> 40 & 0xFF00) | (v >> 24 & 0xFF0000) | (v >> 8 & 0xFF000000) | (v << 8 & 0xFF00000000ull) |
+           (v << 24 & 0xFF0000000000ull) | (v << 40 & 0xFF000000000000ull) | v << 56;
 }
 
 inline std::uint64_t loadBigEndian64(const unsigned char* in) noexcept
@@ -36,7 +36,6 @@ inline std::uint64_t loadBigEndian64(const unsigned char* in) noexcept
         word = byteSwap(word);
     return word;
 }
-
 
 // Every 12-bit value as its two Base64 characters: one lookup per half group.
 constexpr auto PAIRS = [] {
@@ -116,9 +115,9 @@ const X86Features X86 = detectX86();
 // from a sextet to its character for each range (see encodeBlocksSsse3).
 alignas(16) constexpr std::int8_t ENCODE_SPREAD[16] = {1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10};
 alignas(16) constexpr std::int8_t ENCODE_SPREAD_EARLY[16] = {5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14};
-alignas(16) constexpr std::int8_t ENCODE_OFFSETS[16] = {
-    'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-    '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0};
+alignas(16) constexpr std::int8_t ENCODE_OFFSETS[16] = {'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                                        '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62,
+                                                        '/' - 63, 'A',      0,        0};
 // Decoding: a character is outside the alphabet when the bits for its low
 // and its high nibble share one; the offset from a character to its sextet
 // by high nibble ("/" takes the one before); and where the twelve bytes of
@@ -140,7 +139,7 @@ __attribute__((target("sse2"))) inline __m128i table(const std::int8_t (&bytes)[
 // adding the offset of its alphabet range (A-Z, a-z, 0-9, +, /). Leaves
 // fewer than six groups, so that each 16-byte load stays inside the input.
 __attribute__((target("ssse3"))) std::size_t encodeBlocksSsse3(const unsigned char* in, std::size_t groups,
-                                                                char* out) noexcept
+                                                               char* out) noexcept
 {
     const __m128i spread = table(ENCODE_SPREAD);
     const __m128i offsets = table(ENCODE_OFFSETS);
@@ -164,7 +163,7 @@ __attribute__((target("ssse3"))) std::size_t encodeBlocksSsse3(const unsigned ch
 // groups a step. The upper half is loaded four bytes early, so that no load
 // reaches past the groups.
 __attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char* in, std::size_t groups,
-                                                              char* out) noexcept
+                                                             char* out) noexcept
 {
     const __m256i spread = _mm256_set_m128i(table(ENCODE_SPREAD_EARLY), table(ENCODE_SPREAD));
     const __m256i offsets = _mm256_broadcastsi128_si256(table(ENCODE_OFFSETS));
@@ -253,7 +252,7 @@ inline char* putGroup(std::uint32_t v, char* out) noexcept
 // 8-byte and a 4-byte store, which write nothing beyond them. A step with any
 // other byte, or with a zero byte to leave out, goes group by group.
 __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned char* in, std::size_t groups,
-                                                                char*& end) noexcept
+                                                               char*& end) noexcept
 {
     char* out = end;  // a local the compiler keeps in a register
     const __m128i lowBits = table(DECODE_LOW_BITS);
@@ -291,7 +290,7 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
 // The same on sixteen characters in each 128-bit half of the register:
 // eight groups a step, whose 24 bytes go out as a 16-byte and an 8-byte store.
 __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t groups,
-                                                              char*& end) noexcept
+                                                             char*& end) noexcept
 {
     const __m256i lowBits = _mm256_broadcastsi128_si256(table(DECODE_LOW_BITS));
     const __m256i highBits = _mm256_broadcastsi128_si256(table(DECODE_HIGH_BITS));
@@ -353,8 +352,8 @@ char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
         const std::uint32_t second = decodeGroup(in + 4);
         // Six bytes in memory order, in the low bytes of the word on a
         // little-endian machine and the high ones on a big-endian one.
-        const std::uint64_t v = LITTLE_ENDIAN_BYTES ? std::uint64_t{second} << 24 | first
-                                                    : (std::uint64_t{first} << 24 | second) << 16;
+        const std::uint64_t v =
+            LITTLE_ENDIAN_BYTES ? std::uint64_t{second} << 24 | first : (std::uint64_t{first} << 24 | second) << 16;
         const std::uint64_t bytes = LITTLE_ENDIAN_BYTES ? v : v >> 16;
         if (((bytes - 0x010101010101) & ~bytes & 0x808080808080) == 0) {  // no zero byte: the common case
             std::memcpy(out, &v, 8);
@@ -463,9 +462,9 @@ bool isStrictBase64(std::string_view base64) noexcept
             return _mm_and_si128(_mm_cmpgt_epi8(v, in(static_cast<char>(low - 1))),
                                  _mm_cmplt_epi8(v, in(static_cast<char>(high + 1))));
         };
-        const __m128i ok = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(within('A', 'Z'), within('a', 'z')), within('0', '9')),
-            _mm_or_si128(_mm_cmpeq_epi8(v, in('+')), _mm_cmpeq_epi8(v, in('/'))));
+        const __m128i ok =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(within('A', 'Z'), within('a', 'z')), within('0', '9')),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, in('+')), _mm_cmpeq_epi8(v, in('/'))));
         if (_mm_movemask_epi8(ok) != 0xFFFF)
             return false;
     }

@@ -11,7 +11,9 @@ namespace vantrel::detail {
 // built without joining its markers and address first.
 class Base64Writer {
 public:
-    explicit Base64Writer(char* out) noexcept : out_(out) {}
+    explicit Base64Writer(char* out) noexcept
+        : out_(out)
+    {}
     void write(std::string_view piece) noexcept;
     // Encodes the last, partial group with its pads; returns the end of the text.
     char* finish() noexcept;

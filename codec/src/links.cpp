@@ -16,7 +16,8 @@ namespace {
 std::string_view asText(std::string_view bytes) noexcept
 {
     const void* zero = std::memchr(bytes.data(), 0, bytes.size());
-    return zero == nullptr ? bytes : bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
+    return zero == nullptr ? bytes
+                           : bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
 }
 
 void toLink(std::string_view prefix, std::string_view open, std::string_view address, std::string_view close,

@@ -18,13 +18,11 @@ std::size_t offsetOf(std::ptrdiff_t start) noexcept
 
 Text::Text(const char* cstr)
     : bytes_(cstr != nullptr ? cstr : "")
-{
-}
+{}
 
 Text::Text(std::string_view bytes)
     : bytes_(bytes.substr(0, bytes.find('\0')))
-{
-}
+{}
 
 Text::Text(std::string&& bytes) noexcept
     : bytes_(std::move(bytes))

@@ -173,7 +173,8 @@ bool isCjkUtf8(std::string_view bytes) noexcept
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t c;
         i += decodeUtf8(bytes, i, c);
-        if (c >= 0x80 && !(c >= 0x4E00 && c <= 0x9FFF) && !(c >= 0x3000 && c <= 0x30FF) && !(c >= 0xFF00 && c <= 0xFFEF))
+        if (c >= 0x80 && !(c >= 0x4E00 && c <= 0x9FFF) && !(c >= 0x3000 && c <= 0x30FF) &&
+            !(c >= 0xFF00 && c <= 0xFFEF))
             return false;
     }
     return true;
@@ -288,11 +289,6 @@ std::string_view charsetName(Charset charset) noexcept
     case Charset::Binary: break;
     }
     return "binary";
-}
-
-bool isAscii(std::string_view bytes) noexcept
-{
-    return asciiPrefix(bytes) == bytes.size();
 }
 
 bool isPlainAscii(std::string_view bytes) noexcept

@@ -59,8 +59,8 @@ bool encodeRun(std::u16string_view run, std::string& out)
     const int written = WideCharToMultiByte(GBK_CODE_PAGE, WC_NO_BEST_FIT_CHARS,
                                             reinterpret_cast<const wchar_t*>(run.data()), static_cast<int>(run.size()),
                                             out.data() + at, static_cast<int>(2 * run.size()), nullptr, &usedDefault);
-    const bool whole = !usedDefault && written > 0 &&
-                       std::memchr(out.data() + at, 0xFF, static_cast<std::size_t>(written)) == nullptr;
+    const bool whole =
+        !usedDefault && written > 0 && std::memchr(out.data() + at, 0xFF, static_cast<std::size_t>(written)) == nullptr;
     out.resize(at + (whole ? static_cast<std::size_t>(written) : 0));
     return whole;
 }
@@ -90,8 +90,8 @@ struct GbkBackend {
             // A character is in the code page when its bytes read back as it.
             std::string bytes;
             char16_t back[2];
-            if (encodeRun(std::u16string_view(&c, 1), bytes) && bytes.size() <= 2 &&
-                decodeRun(bytes, back) == 1 && back[0] == c) {
+            if (encodeRun(std::u16string_view(&c, 1), bytes) && bytes.size() <= 2 && decodeRun(bytes, back) == 1 &&
+                back[0] == c) {
                 entry.length = static_cast<std::uint8_t>(bytes.size());
                 std::copy(bytes.begin(), bytes.end(), entry.bytes);
             } else {
@@ -179,9 +179,8 @@ char16_t* gbkToUtf16(GbkBackend& backend, std::string_view gbk, char16_t* out)
         // the byte after it starts the next one.
         for (std::size_t i = 0; i < run.size();) {
             const auto b = static_cast<unsigned char>(run[i]);
-            const std::size_t n = isGbkLead(b) && i + 1 < run.size() && isGbkTrail(static_cast<unsigned char>(run[i + 1]))
-                                      ? 2
-                                      : 1;
+            const std::size_t n =
+                isGbkLead(b) && i + 1 < run.size() && isGbkTrail(static_cast<unsigned char>(run[i + 1])) ? 2 : 1;
             *out++ = b < 0x80 ? static_cast<char16_t>(b) : backend.decode(run.substr(i, n));
             i += n;
         }

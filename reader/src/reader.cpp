@@ -68,8 +68,8 @@ struct Scheme {
 };
 
 constexpr Scheme SCHEMES[] = {
-    {"thunder", LinkFormat::Thunder, false},   {"flashget", LinkFormat::Flashget, false},
-    {"qqdl", LinkFormat::Qqdl, false},         {"thunderxl", LinkFormat::Thunder, true},
+    {"thunder", LinkFormat::Thunder, false}, {"flashget", LinkFormat::Flashget, false},
+    {"qqdl", LinkFormat::Qqdl, false},       {"thunderxl", LinkFormat::Thunder, true},
     {"fg", LinkFormat::Flashget, true},
 };
 
@@ -87,11 +87,43 @@ const Scheme* schemeAt(std::string_view text, std::string_view separator) noexce
 
 // Quotes and brackets that wrap links in prose, ASCII and the full-width
 // forms that Chinese text uses (in UTF-8).
-constexpr std::string_view OPENERS[] = {"(", "[", "{", "<", "\"", "'", "`", "\xE2\x80\x9C", "\xE2\x80\x98",
-                                        "\xEF\xBC\x88", "\xE3\x80\x90", "\xE3\x80\x8C", "\xE3\x80\x8E", "\xE3\x80\x8A"};
-constexpr std::string_view CLOSERS[] = {")", "]", "}", ">", "\"", "'", "`", ".", ",", ";", ":", "!", "?",
-                                        "\xE2\x80\x9D", "\xE2\x80\x99", "\xEF\xBC\x89", "\xE3\x80\x91", "\xE3\x80\x8D",
-                                        "\xE3\x80\x8F", "\xE3\x80\x8B", "\xE3\x80\x82", "\xEF\xBC\x8C", "\xEF\xBC\x9B"};
+constexpr std::string_view OPENERS[] = {"(",
+                                        "[",
+                                        "{",
+                                        "<",
+                                        "\"",
+                                        "'",
+                                        "`",
+                                        "\xE2\x80\x9C",
+                                        "\xE2\x80\x98",
+                                        "\xEF\xBC\x88",
+                                        "\xE3\x80\x90",
+                                        "\xE3\x80\x8C",
+                                        "\xE3\x80\x8E",
+                                        "\xE3\x80\x8A"};
+constexpr std::string_view CLOSERS[] = {")",
+                                        "]",
+                                        "}",
+                                        ">",
+                                        "\"",
+                                        "'",
+                                        "`",
+                                        ".",
+                                        ",",
+                                        ";",
+                                        ":",
+                                        "!",
+                                        "?",
+                                        "\xE2\x80\x9D",
+                                        "\xE2\x80\x99",
+                                        "\xEF\xBC\x89",
+                                        "\xE3\x80\x91",
+                                        "\xE3\x80\x8D",
+                                        "\xE3\x80\x8F",
+                                        "\xE3\x80\x8B",
+                                        "\xE3\x80\x82",
+                                        "\xEF\xBC\x8C",
+                                        "\xEF\xBC\x9B"};
 
 bool stripOne(std::string_view& text, bool front, std::span<const std::string_view> marks) noexcept
 {
@@ -158,9 +190,44 @@ bool hasScheme(std::string_view address) noexcept
     return end != address.end() && *end == ':' && end - address.begin() >= 2 && end + 1 != address.end();
 }
 
+struct ExactReading {
+    LinkFormat format = LinkFormat::None;
+    bool framed = false;  // the link is well framed: the address is exactly what was written
+};
+
+// The codec function for the link's scheme ("thunder://" or "qqdl://" in any
+// case at the start, or "Flashget://" anywhere, as fromFlashgetLink finds
+// it); LinkFormat::None, and no address, when there is no such scheme.
+ExactReading readExactly(std::string_view input, std::string& address)
+{
+    address.clear();
+    if (startsWithIgnoringCase(input, THUNDER_PREFIX))
+        return {LinkFormat::Thunder, fromThunderLink(input, address)};
+    if (input.find(FLASHGET_PREFIX) != std::string_view::npos)
+        return {LinkFormat::Flashget, fromFlashgetLink(input, address)};
+    if (startsWithIgnoringCase(input, QQDL_PREFIX))
+        return {LinkFormat::Qqdl, fromQqdlLink(input, address)};
+    return {LinkFormat::None, false};
+}
+
+// The same with the given format's codec function, whatever the scheme.
+ExactReading readExactlyAs(LinkFormat format, std::string_view input, std::string& address)
+{
+    switch (format) {
+    case LinkFormat::Thunder: return {format, fromThunderLink(input, address)};
+    case LinkFormat::Flashget: return {format, fromFlashgetLink(input, address)};
+    case LinkFormat::Qqdl: return {format, fromQqdlLink(input, address)};
+    case LinkFormat::None: break;
+    }
+    return readExactly(input, address);
+}
+
 class Reader {
 public:
-    Reader(Reading& reading, const ReadOptions& options) : r_(reading), options_(options) {}
+    Reader(Reading& reading, const ReadOptions& options)
+        : r_(reading)
+        , options_(options)
+    {}
 
     // `as`: the format whose exact reading to take; None for the one the
     // input's scheme names.
@@ -181,8 +248,8 @@ public:
             if (options_.strict) {
                 if (r_.format == LinkFormat::None || !plausible(r_.address))
                     fail(input.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos ? ReadError::Empty
-                         : r_.format == LinkFormat::None                                      ? ReadError::NotALink
-                                                                                              : ReadError::NoAddress);
+                         : r_.format == LinkFormat::None                                  ? ReadError::NotALink
+                                                                                          : ReadError::NoAddress);
             } else if (r_.format != LinkFormat::None && plausible(r_.address)) {
                 judgeAgainstRepairs(input);
             } else {
@@ -196,10 +263,7 @@ public:
     }
 
 private:
-    static bool plausible(std::string_view address) noexcept
-    {
-        return isPlausibleAddress(address);
-    }
+    static bool plausible(std::string_view address) noexcept { return isPlausibleAddress(address); }
 
     // A plausible reading that is not well framed stands, unless the repairs
     // show how it was misread: Base64 written with the URL-safe alphabet,
@@ -210,8 +274,9 @@ private:
         const LinkFormat format = r_.format;
         exact_.swap(r_.address);
         repair(input);
-        const bool misread = r_.ok() && ((r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
-                                         r_.repairs.contains(Repair::OneMarker));
+        const bool misread =
+            r_.ok() && ((r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
+                        r_.repairs.contains(Repair::OneMarker));
         if (misread)
             return;
         r_.address.swap(exact_);
@@ -281,8 +346,8 @@ private:
                 r_.repairs.add(Repair::Blanks);
         }
         payload = payloadWork_;
-        const std::size_t end = static_cast<std::size_t>(
-            std::find_if_not(payload.begin(), payload.end(), isBase64Text) - payload.begin());
+        const std::size_t end =
+            static_cast<std::size_t>(std::find_if_not(payload.begin(), payload.end(), isBase64Text) - payload.begin());
         if (end < payload.size()) {
             payload = payload.substr(0, end);
             r_.repairs.add(Repair::Tail);
@@ -398,8 +463,8 @@ std::string_view formatName(LinkFormat format) noexcept
 std::string_view repairName(Repair repair) noexcept
 {
     static constexpr std::string_view NAMES[REPAIR_COUNT] = {
-        "blanks", "punctuation", "percent", "scheme-case", "variant", "tail",
-        "slash",  "padding",     "url-safe", "no-markers", "one-marker", "nested",
+        "blanks", "punctuation", "percent",  "scheme-case", "variant",    "tail",
+        "slash",  "padding",     "url-safe", "no-markers",  "one-marker", "nested",
     };
     const auto i = static_cast<std::size_t>(repair);
     return i < std::size(NAMES) ? NAMES[i] : "unknown";
@@ -417,29 +482,6 @@ std::string_view errorMessage(ReadError error) noexcept
     case ReadError::BadNestedLink: return "the link holds another link that cannot be read";
     }
     return "unknown error";
-}
-
-ExactReading readExactly(std::string_view input, std::string& address)
-{
-    address.clear();
-    if (startsWithIgnoringCase(input, THUNDER_PREFIX))
-        return {LinkFormat::Thunder, fromThunderLink(input, address)};
-    if (input.find(FLASHGET_PREFIX) != std::string_view::npos)
-        return {LinkFormat::Flashget, fromFlashgetLink(input, address)};
-    if (startsWithIgnoringCase(input, QQDL_PREFIX))
-        return {LinkFormat::Qqdl, fromQqdlLink(input, address)};
-    return {LinkFormat::None, false};
-}
-
-ExactReading readExactlyAs(LinkFormat format, std::string_view input, std::string& address)
-{
-    switch (format) {
-    case LinkFormat::Thunder: return {format, fromThunderLink(input, address)};
-    case LinkFormat::Flashget: return {format, fromFlashgetLink(input, address)};
-    case LinkFormat::Qqdl: return {format, fromQqdlLink(input, address)};
-    case LinkFormat::None: break;
-    }
-    return readExactly(input, address);
 }
 
 bool isPlausibleAddress(std::string_view address) noexcept
@@ -470,9 +512,10 @@ bool unescapeUtf8(std::string& address)
         // themselves; every other byte keeps its escape as written.
         for (std::size_t k = 0; k < bytes.size();) {
             const auto lead = static_cast<unsigned char>(bytes[k]);
-            const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                       : lead >= 0xF0 && lead <= 0xF4                                   ? 4
-                                                                                                        : 0;
+            const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                      : 0;
             if (length > 0 && k + length <= bytes.size() && isValidUtf8(std::string_view(bytes).substr(k, length))) {
                 out.append(bytes, k, length);
                 k += length;
@@ -534,16 +577,12 @@ void appendAsUrl(std::string_view address, std::string& url)
 void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, std::string& utf8)
 {
     switch (charset) {
-    case Charset::Ascii:
-        utf8.append(address);
-        break;
+    case Charset::Ascii: utf8.append(address); break;
     case Charset::Utf8:
         appendUtf8Replacing(address, utf8);  // the bytes as they are when they are UTF-8
         break;
     case Charset::Gbk:
-    case Charset::Binary:
-        gbk.appendUtf8(address, utf8);
-        break;
+    case Charset::Binary: gbk.appendUtf8(address, utf8); break;
     }
 }
 

@@ -145,8 +145,7 @@ void LinkScanner::feed(std::string_view piece, std::vector<FoundLink>& found)
             word_.clear();
             wordMayStart_ = separator_.size() < 2 || !isDigit(separator_[separator_.size() - 2]);
             break;
-        case State::Search:
-            break;
+        case State::Search: break;
         }
         if (c == '\n')
             ++line_;

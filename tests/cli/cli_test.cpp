@@ -61,9 +61,9 @@ TEST_F(Cli, DecodeKeepsEveryLineInItsPlace)
 {
     // CR LF, a blank line, a line that is no link, both charsets, a repair,
     // and a last line without a line break.
-    const std::string links = file("links.txt", THUNDER + "\r\n"s + "\r\n" + "not a link\r\n" + CHINESE_GBK_THUNDER +
-                                                    "\r\n" + "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd\n" +
-                                                    CHINESE_UTF8_THUNDER);
+    const std::string links =
+        file("links.txt", THUNDER + "\r\n"s + "\r\n" + "not a link\r\n" + CHINESE_GBK_THUNDER + "\r\n" +
+                              "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd\n" + CHINESE_UTF8_THUNDER);
     const Result r = runCli({"decode", links});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "http://srv/f.zip\n\n\nhttp://srv/中文.zip\nhttp://srv/f.zip\nhttp://srv/中文.zip\n")
@@ -127,25 +127,35 @@ TEST_P(ExitStatus, SaysWhatHappened)
     EXPECT_NE(r.err.find(GetParam().errorContains), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus, ::testing::Values(
-    Status{"AllConverted", {"decode"}, THUNDER + "\n" + THUNDER, 0, ""},
-    Status{"EmptyInput", {"decode"}, "", 0, ""},
-    Status{"SomeFailed", {"decode"}, THUNDER + "\nnonsense\n", 1, "-:2: "},
-    Status{"QuietSaysNothing", {"-q", "decode"}, "nonsense\n", 1, ""},
-    Status{"MissingFileIsNamed", {"decode", "no-such-file.txt"}, "", 2, "no-such-file.txt"},
-    Status{"UnknownCommand", {"frob"}, "", 2, "unknown command 'frob'"},
-    Status{"UnknownOption", {"decode", "--frob"}, "", 2, "--frob"},
-    Status{"EncodeWithoutTarget", {"encode"}, "", 2, "--to"},
-    Status{"BadCharset", {"--charset", "latin1", "decode"}, "", 2, "latin1"},
-    Status{"Help", {"--help"}, "", 0, ""},
-    Status{"EncodeRefusesBytesThatAreNotUtf8", {"encode", "--to", "thunder", "--input-charset", "utf-8"},
-           "http://srv/\xD6\xD0\n", 1, "-:1: not UTF-8"},
-    Status{"EncodeRefusesBytesThatAreNotGbk", {"encode", "--to", "thunder"}, "http://srv/\x80\n", 1, "-:1: not GBK"},
-    Status{"UnknownFormatNamed", {"encode", "--to", "xl"}, "", 2,
-           "unknown format \"xl\": use thunder, flashget or qqdl"},
-    Status{"ExtractFindsNoLink", {"extract"}, "no link here\n", 1, ""},
-    Status{"UrlAndRawTogether", {"decode", "--url", "--raw"}, "", 2, "--url"}),
+// clang-format off: a table, one row a line
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatus,
+    ::testing::Values(
+        Status{"AllConverted", {"decode"}, THUNDER + "\n" + THUNDER, 0, ""},
+        Status{"EmptyInput", {"decode"}, "", 0, ""},
+        Status{"SomeFailed", {"decode"}, THUNDER + "\nnonsense\n", 1, "-:2: "},
+        Status{"QuietSaysNothing", {"-q", "decode"}, "nonsense\n", 1, ""},
+        Status{"MissingFileIsNamed", {"decode", "no-such-file.txt"}, "", 2, "no-such-file.txt"},
+        Status{"UnknownCommand", {"frob"}, "", 2, "unknown command 'frob'"},
+        Status{"UnknownOption", {"decode", "--frob"}, "", 2, "--frob"},
+        Status{"EncodeWithoutTarget", {"encode"}, "", 2, "--to"},
+        Status{"BadCharset", {"--charset", "latin1", "decode"}, "", 2, "latin1"}, Status{"Help", {"--help"}, "", 0, ""},
+        Status{"EncodeRefusesBytesThatAreNotUtf8",
+               {"encode", "--to", "thunder", "--input-charset", "utf-8"},
+               "http://srv/\xD6\xD0\n",
+               1,
+               "-:1: not UTF-8"},
+        Status{
+            "EncodeRefusesBytesThatAreNotGbk", {"encode", "--to", "thunder"}, "http://srv/\x80\n", 1, "-:1: not GBK"},
+        Status{"UnknownFormatNamed",
+               {"encode", "--to", "xl"},
+               "",
+               2,
+               "unknown format \"xl\": use thunder, flashget or qqdl"},
+        Status{"ExtractFindsNoLink", {"extract"}, "no link here\n", 1, ""},
+        Status{"UrlAndRawTogether", {"decode", "--url", "--raw"}, "", 2, "--url"}),
     vantrel::test_support::CaseName());
+// clang-format on
 
 TEST_F(Cli, VersionAndHelpGoToStandardOutput)
 {
@@ -216,9 +226,9 @@ TEST_F(Cli, EncodedLinksDecodeBackToTheirAddresses)
 
 TEST_F(Cli, ExtractFindsLinksInPagesAndPosts)
 {
-    const std::string page = file("page.html", "<a href=\"" + THUNDER + "\">下载</a>\n" +
-                                                   R"({"qqdl":"qqdl:\/\/aHR0cDovL3Nydi9mLnppcA=="})" +
-                                                   "\n论坛: [url=" + CHINESE_GBK_THUNDER + "]中文[/url] thunder:// rocks\n");
+    const std::string page =
+        file("page.html", "<a href=\"" + THUNDER + "\">下载</a>\n" + R"({"qqdl":"qqdl:\/\/aHR0cDovL3Nydi9mLnppcA=="})" +
+                              "\n论坛: [url=" + CHINESE_GBK_THUNDER + "]中文[/url] thunder:// rocks\n");
     const Result r = runCli({"extract", "--links", page});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, THUNDER + "\thttp://srv/f.zip\nqqdl://aHR0cDovL3Nydi9mLnppcA==\thttp://srv/f.zip\n" +
@@ -311,7 +321,8 @@ TEST_F(Cli, NoLineIsLostAroundALongOne)
     expected += "\nhttp://srv/f.zip\n";
     for (const std::size_t length : {LIMIT - 1, LIMIT, LIMIT + 1}) {
         const std::string longLine(length, 'x');
-        const std::string why = length > LIMIT ? "line longer than 4 MiB, skipped" : "not a Thunder, FlashGet or qqdl link";
+        const std::string why =
+            length > LIMIT ? "line longer than 4 MiB, skipped" : "not a Thunder, FlashGet or qqdl link";
         const std::string name = file("lines.txt", shortLines + longLine + "\n" + THUNDER + "\n");
         const Result fromFile = runCli({"decode", name});
         EXPECT_TRUE(fromFile.out == expected) << length << ": " << lines(fromFile.out).size() << " lines";
@@ -326,9 +337,9 @@ TEST_F(Cli, NoLineIsLostAroundALongOne)
         EXPECT_EQ(nlohmann::json::parse(records[4001])["line"], 4002);
 #ifndef _WIN32
         // From a pipe, the long line arriving in pieces.
-        const Result piped = runCliFedInPieces(
-            {"decode"}, {shortLines + longLine.substr(0, 100000), longLine.substr(100000, LIMIT / 2),
-                         longLine.substr(100000 + LIMIT / 2) + "\n" + THUNDER + "\n"});
+        const Result piped =
+            runCliFedInPieces({"decode"}, {shortLines + longLine.substr(0, 100000), longLine.substr(100000, LIMIT / 2),
+                                           longLine.substr(100000 + LIMIT / 2) + "\n" + THUNDER + "\n"});
         EXPECT_TRUE(piped.out == expected) << length << ": " << lines(piped.out).size() << " lines";
         EXPECT_EQ(piped.err, "-:4001: " + why + "\n");
 #endif
@@ -357,9 +368,9 @@ TEST_F(Cli, SkipsAByteOrderMarkAtTheStart)
 TEST_F(Cli, UrlsThatDownloadToolsFetchAsTheyAre)
 {
     // GBK stays GBK, percent-encoded; so do blanks; escapes already there stay.
-    const std::string links = file("links.txt", CHINESE_GBK_THUNDER + "\n" +
-                                                     vantrel::toQqdlLink(vantrel::Text("http://srv/a b%20c%.zip")).str() +
-                                                     "\n" + CHINESE_UTF8_THUNDER + "\n");
+    const std::string links = file(
+        "links.txt", CHINESE_GBK_THUNDER + "\n" + vantrel::toQqdlLink(vantrel::Text("http://srv/a b%20c%.zip")).str() +
+                         "\n" + CHINESE_UTF8_THUNDER + "\n");
     const std::string expected =
         "http://srv/%D6%D0%CE%C4.zip\nhttp://srv/a%20b%20c%25.zip\nhttp://srv/%E4%B8%AD%E6%96%87.zip\n";
     const Result decoded = runCli({"decode", "--url", links});
@@ -380,8 +391,10 @@ TEST_F(Cli, EncodeReadsGbkTextAsWellAsUtf8)
     EXPECT_EQ(runCli({"encode", "--to", "thunder", "--charset", "utf-8"}, gbkText).out, CHINESE_UTF8_THUNDER + "\n");
     EXPECT_EQ(runCli({"encode", "--to", "thunder"}, "http://srv/中文.zip\n").out, CHINESE_GBK_THUNDER + "\n");
     // "中文" in UTF-8 is valid GBK too; told it is GBK, encode takes its bytes as they are.
-    EXPECT_EQ(runCli({"encode", "--to", "thunder", "--input-charset", "gbk", "--charset", "gbk"}, "http://srv/中文.zip\n").out,
-              CHINESE_UTF8_THUNDER + "\n");
+    EXPECT_EQ(
+        runCli({"encode", "--to", "thunder", "--input-charset", "gbk", "--charset", "gbk"}, "http://srv/中文.zip\n")
+            .out,
+        CHINESE_UTF8_THUNDER + "\n");
     // After a byte-order mark the text is UTF-8, even where it is not.
     const Result marked = runCli({"encode", "--to", "thunder", file("a.txt", "\xEF\xBB\xBF" + gbkText)});
     EXPECT_EQ(marked.status, 1);
@@ -419,7 +432,8 @@ TEST_F(Cli, EveryFailureIsReported)
 {
     // Output that cannot be written, also that of --help and --version.
     const std::string links = file("links.txt", THUNDER + "\n");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {"decode", links}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"decode", links}}) {
         const Result full = runCliAfter("exec > /dev/full", args);
         EXPECT_EQ(full.status, 2) << args[0];
         EXPECT_EQ(full.err, "vantrel-cli: cannot write the output: No space left on device\n") << args[0];
@@ -431,7 +445,8 @@ TEST_F(Cli, EveryFailureIsReported)
     while (runCliAfter("ulimit -v " + std::to_string(least), {"--version"}).status != 0)
         least += 4 << 10;
     const std::string big = file("big.txt", std::string(3 << 20, 'a') + "\n" + std::string(3 << 20, 'b') + "\n");
-    const Result starved = runCliAfter("ulimit -v " + std::to_string(least + (8 << 10)), {"encode", "--to", "thunder", big});
+    const Result starved =
+        runCliAfter("ulimit -v " + std::to_string(least + (8 << 10)), {"encode", "--to", "thunder", big});
     EXPECT_EQ(starved.status, 2) << starved.err;
     EXPECT_EQ(starved.err, "vantrel-cli: out of memory\n");
 #endif

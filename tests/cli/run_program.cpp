@@ -18,8 +18,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 extern char** environ;
 #endif
 

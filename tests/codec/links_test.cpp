@@ -7,8 +7,8 @@
 #include <string>
 
 #include "literal_codec.h"
-#include "vantrel/base64.h"
 #include "random_inputs.h"
+#include "vantrel/base64.h"
 
 namespace vantrel {
 namespace {
@@ -34,18 +34,23 @@ TEST_P(LinkExamples, EncodeAndDecodeEveryFormat)
     EXPECT_EQ(fromQqdlLink(e.qqdl), e.address);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LinkExamples, ::testing::Values(
-    Example{"NoPad", "ftp://srv/a", "thunder://QUFmdHA6Ly9zcnYvYVpa",
-            "Flashget://W0ZMQVNIR0VUXWZ0cDovL3Nydi9hW0ZMQVNIR0VUXQ==", "qqdl://ZnRwOi8vc3J2L2E="},
-    Example{"OnePad", "http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi9mLnppcA=="},
-    Example{"TwoPads", "http://srv/file", "thunder://QUFodHRwOi8vc3J2L2ZpbGVaWg==",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZmlsZVtGTEFTSEdFVF0=", "qqdl://aHR0cDovL3Nydi9maWxl"},
-    Example{"GbkBytes", "http://srv/\xD6\xD0\xCE\xC4.txt", "thunder://QUFodHRwOi8vc3J2L9bQzsQudHh0Wlo=",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYv1tDOxC50eHRbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi/W0M7ELnR4dA=="},
-    Example{"Blanks", "   ", "thunder://QUEgICBaWg==", "Flashget://W0ZMQVNIR0VUXSAgIFtGTEFTSEdFVF0=",
-            "qqdl://ICAg"}),
+// clang-format off: a table, one row a line
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LinkExamples,
+    ::testing::Values(
+        Example{"NoPad", "ftp://srv/a", "thunder://QUFmdHA6Ly9zcnYvYVpa",
+                "Flashget://W0ZMQVNIR0VUXWZ0cDovL3Nydi9hW0ZMQVNIR0VUXQ==", "qqdl://ZnRwOi8vc3J2L2E="},
+        Example{"OnePad", "http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=",
+                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi9mLnppcA=="},
+        Example{"TwoPads", "http://srv/file", "thunder://QUFodHRwOi8vc3J2L2ZpbGVaWg==",
+                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZmlsZVtGTEFTSEdFVF0=", "qqdl://aHR0cDovL3Nydi9maWxl"},
+        Example{"GbkBytes", "http://srv/\xD6\xD0\xCE\xC4.txt", "thunder://QUFodHRwOi8vc3J2L9bQzsQudHh0Wlo=",
+                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYv1tDOxC50eHRbRkxBU0hHRVRd",
+                "qqdl://aHR0cDovL3Nydi/W0M7ELnR4dA=="},
+        Example{"Blanks", "   ",
+                "thunder://QUEgICBaWg==", "Flashget://W0ZMQVNIR0VUXSAgIFtGTEFTSEdFVF0=", "qqdl://ICAg"}),
     test_support::CaseName());
+// clang-format on
 
 // Links as users paste them, and what each decoder makes of them.
 struct Reading : test_support::NamedCase {
@@ -61,29 +66,34 @@ TEST_P(LinkReading, DecodesAsExpected)
     EXPECT_EQ(GetParam().decode(GetParam().link), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LinkReading, ::testing::Values(
-    Reading{"ThunderSchemeIsNotRead", fromThunderLink, "Thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", "http://srv/f.zip"},
-    Reading{"ThunderAnyTenBytesBeforePayload", fromThunderLink, "0123456789QUFodHRwOi8vc3J2L2YuemlwWlo=",
-            "http://srv/f.zip"},
-    Reading{"ThunderBlanksInFrontShiftThePayload", fromThunderLink, "  thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", ""},
-    Reading{"ThunderTrailingLineBreak", fromThunderLink, "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\n", ""},
-    Reading{"ThunderPrefixOnly", fromThunderLink, "thunder://", ""},
-    Reading{"ThunderShorterThanPrefix", fromThunderLink, "thun", ""},
-    Reading{"ThunderNotALink", fromThunderLink, "http://srv/f.zip", ""},
-    Reading{"FlashgetAmpersandTailDropped", fromFlashgetLink,
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd&abc", "http://srv/f.zip"},
-    Reading{"FlashgetTextInFront", fromFlashgetLink,
-            "see Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "http://srv/f.zip"},
-    Reading{"FlashgetLowerCaseSchemeNotFound", fromFlashgetLink,
-            "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
-    Reading{"FlashgetMixedCaseSchemeNotFound", fromFlashgetLink,
-            "FlashGet://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
-    Reading{"FlashgetAmpersandBeforePrefix", fromFlashgetLink,
-            "&Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
-    // Not framed by markers at both ends: every marker goes, wherever it stands.
-    Reading{"FlashgetStrayMarkersDeleted", fromFlashgetLink, "Flashget://W0ZMQVNIR0VUXWFiW0ZMQVNIR0VUXWNk", "abcd"},
-    Reading{"FlashgetNoMarkers", fromFlashgetLink, "Flashget://YWJj", "abc"}),
+// clang-format off: a table, one row a line
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkReading,
+    ::testing::Values(
+        Reading{"ThunderSchemeIsNotRead", fromThunderLink,
+                "Thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", "http://srv/f.zip"},
+        Reading{"ThunderAnyTenBytesBeforePayload", fromThunderLink,
+                "0123456789QUFodHRwOi8vc3J2L2YuemlwWlo=", "http://srv/f.zip"},
+        Reading{"ThunderBlanksInFrontShiftThePayload", fromThunderLink, "  thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", ""},
+        Reading{"ThunderTrailingLineBreak", fromThunderLink, "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\n", ""},
+        Reading{"ThunderPrefixOnly", fromThunderLink, "thunder://", ""},
+        Reading{"ThunderShorterThanPrefix", fromThunderLink, "thun", ""},
+        Reading{"ThunderNotALink", fromThunderLink, "http://srv/f.zip", ""},
+        Reading{"FlashgetAmpersandTailDropped", fromFlashgetLink,
+                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd&abc", "http://srv/f.zip"},
+        Reading{"FlashgetTextInFront", fromFlashgetLink,
+                "see Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "http://srv/f.zip"},
+        Reading{"FlashgetLowerCaseSchemeNotFound", fromFlashgetLink,
+                "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+        Reading{"FlashgetMixedCaseSchemeNotFound", fromFlashgetLink,
+                "FlashGet://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+        Reading{"FlashgetAmpersandBeforePrefix", fromFlashgetLink,
+                "&Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+        // Not framed by markers at both ends: every marker goes, wherever it stands.
+        Reading{"FlashgetStrayMarkersDeleted", fromFlashgetLink, "Flashget://W0ZMQVNIR0VUXWFiW0ZMQVNIR0VUXWNk", "abcd"},
+        Reading{"FlashgetNoMarkers", fromFlashgetLink, "Flashget://YWJj", "abc"}),
     test_support::CaseName());
+// clang-format on
 
 struct Stripping : test_support::NamedCase {
     Text decoded;
@@ -97,19 +107,19 @@ TEST_P(StripThunderMarkers, CutsTheAddressOut)
     EXPECT_EQ(stripThunderMarkers(GetParam().decoded), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StripThunderMarkers, ::testing::Values(
-    Stripping{"Framed", "AAhttp://srv/f.zipZZ", "http://srv/f.zip"},
-    Stripping{"FramedEmpty", "AAZZ", ""},
-    Stripping{"FramedHoldingMarkers", "AAx/ZZ/AA/ZZ.zipZZ", "x/ZZ/AA/ZZ.zip"},
-    // Unframed texts: the address runs from after the first "AA" for b - 3 bytes.
-    Stripping{"TrailingJunk", "AAabcZZjunk", "abc"},
-    Stripping{"JunkInFront", "xAAhelloZZ", "helloZ"},
-    Stripping{"NoOpeningMarker", "helloZZ", "hel"},
-    Stripping{"NoClosingMarker", "AAhello", ""},
-    Stripping{"ClosingBeforeOpening", "ZZAA", ""},
-    Stripping{"Overlapping", "AAZ", ""},
-    Stripping{"Empty", "", ""}),
+// clang-format off: a table, one row a line
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StripThunderMarkers,
+    ::testing::Values(Stripping{"Framed", "AAhttp://srv/f.zipZZ", "http://srv/f.zip"},
+                      Stripping{"FramedEmpty", "AAZZ", ""},
+                      Stripping{"FramedHoldingMarkers", "AAx/ZZ/AA/ZZ.zipZZ", "x/ZZ/AA/ZZ.zip"},
+                      // Unframed texts: the address runs from after the first "AA" for b - 3 bytes.
+                      Stripping{"TrailingJunk", "AAabcZZjunk", "abc"}, Stripping{"JunkInFront", "xAAhelloZZ", "helloZ"},
+                      Stripping{"NoOpeningMarker", "helloZZ", "hel"}, Stripping{"NoClosingMarker", "AAhello", ""},
+                      Stripping{"ClosingBeforeOpening", "ZZAA", ""}, Stripping{"Overlapping", "AAZ", ""},
+                      Stripping{"Empty", "", ""}),
     test_support::CaseName());
+// clang-format on
 
 // Faults of the older decoders that lost part of the address.
 TEST(LinkRegression, ThunderAddressHoldingZZComesBackWhole)
@@ -156,12 +166,12 @@ TEST(LinkFraming, OnlyWhatAWriterMakesIsWellFramed)
     EXPECT_TRUE(fromFlashgetLink("x Flashget://" + base64Of("[FLASHGET]a[FLASHGET]") + "&n=1", read));
     EXPECT_EQ(read, "a");
     for (const std::string& link : {
-             thunder.substr(0, thunder.size() - 1),             // a pad missing
-             thunder + "\n",                                    // a line break after it
-             thunder.substr(4),                                 // misaligned
-             "thunder://" + base64Of("AAZZ"),                   // no address
-             "thunder://" + base64Of("AAhttp://a"),             // no closing marker
-             "thunder://" + base64Of("http://a"),               // no markers
+             thunder.substr(0, thunder.size() - 1),                  // a pad missing
+             thunder + "\n",                                         // a line break after it
+             thunder.substr(4),                                      // misaligned
+             "thunder://" + base64Of("AAZZ"),                        // no address
+             "thunder://" + base64Of("AAhttp://a"),                  // no closing marker
+             "thunder://" + base64Of("http://a"),                    // no markers
              std::string("thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo="),  // URL-safe characters
          })
         EXPECT_FALSE(fromThunderLink(link, read)) << link;
@@ -205,20 +215,16 @@ TEST(LinkDecoders, MatchTheLiteralDecodersOnRandomLinks)
     for (int i = 0; i < 20000; ++i) {
         std::string payload;
         switch (random.below(3)) {
-        case 0:
-            payload = random.base64ish(random.length(1600));
-            break;
+        case 0: payload = random.base64ish(random.length(1600)); break;
         case 1:  // a real payload, possibly damaged below
             payload = toThunderLink(Text(random.address(random.length(1200)))).str().substr(10);
             break;
-        default:
-            payload = toFlashgetLink(Text(random.address(random.length(1200)))).str().substr(11);
-            break;
+        default: payload = toFlashgetLink(Text(random.address(random.length(1200)))).str().substr(11); break;
         }
         if (!payload.empty() && random.below(4) == 0)
             payload[random.below(payload.size())] = random.base64ish(1)[0];
-        const std::string link = FRONTS[random.below(std::size(FRONTS))] + payload +
-                                 TAILS[random.below(std::size(TAILS))];
+        const std::string link =
+            FRONTS[random.below(std::size(FRONTS))] + payload + TAILS[random.below(std::size(TAILS))];
         ASSERT_EQ(fromThunderLink(Text(link)).str(), literal::fromThunderLink(link)) << link;
         ASSERT_EQ(fromFlashgetLink(Text(link)).str(), literal::fromFlashgetLink(link)) << link;
         std::string bulk;

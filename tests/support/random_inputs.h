@@ -10,15 +10,14 @@ namespace vantrel::test_support {
 
 class RandomInputs {
 public:
-    explicit RandomInputs(std::uint32_t seed) : rng_(seed) {}
+    explicit RandomInputs(std::uint32_t seed)
+        : rng_(seed)
+    {}
 
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
 
     // A length that is mostly short, sometimes long.
-    std::size_t length(std::size_t longest)
-    {
-        return below(8) == 0 ? below(longest + 1) : below(64);
-    }
+    std::size_t length(std::size_t longest) { return below(8) == 0 ? below(longest + 1) : below(64); }
 
     // Any bytes, zeros included.
     std::string bytes(std::size_t n)
@@ -34,8 +33,9 @@ public:
     std::string address(std::size_t n)
     {
         static constexpr std::string_view PIECES[] = {
-            "http://", "ftp://", "/", ".zip", "?a=1&b=2", "ZZ", "AA", "Z", "[FLASHGET]", "FLASHGET]",
-            "\xD6\xD0", "\xCE\xC4", "\xCF\xC2\xD4\xD8", " ", "%20", "=", "+", "\xFF", "\x80",
+            "http://",    "ftp://",    "/",        ".zip",     "?a=1&b=2",         "ZZ", "AA",  "Z",
+            "[FLASHGET]", "FLASHGET]", "\xD6\xD0", "\xCE\xC4", "\xCF\xC2\xD4\xD8", " ",  "%20", "=",
+            "+",          "\xFF",      "\x80",
         };
         std::string out;
         while (out.size() < n) {
@@ -51,8 +51,7 @@ public:
     // outside the alphabet and high bytes; no zero byte.
     std::string base64ish(std::size_t n)
     {
-        static constexpr std::string_view ALPHABET =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string out(n, 'A');
         for (char& c : out) {
             const std::size_t kind = below(16);

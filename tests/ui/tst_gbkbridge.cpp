@@ -62,7 +62,9 @@ void GbkBridgeTest::readsAsTheSharedConverterReads()
 {
     // Where code pages differ (0x80, 0xFF, bytes that are no GBK), the
     // bridge says what the shared converter says, whatever the system's tables.
-    const std::string bytes = "a\x80" "b\xFF" "c\x81\x30\xD6\xD0\xA1\xA1\xFE\xFE\x80\x40\xD6";
+    const std::string bytes = "a\x80"
+                              "b\xFF"
+                              "c\x81\x30\xD6\xD0\xA1\xA1\xFE\xFE\x80\x40\xD6";
     vantrel::GbkConverter converter;
     std::string utf8;
     converter.appendUtf8(bytes, utf8);

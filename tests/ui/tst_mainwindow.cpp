@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QGlyphRun>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -85,11 +85,11 @@ void whileModal(const std::function<void()>& action, const std::function<void(QW
 
 // A check that fails inside the modal window's event loop leaves only the
 // check; these stop the whole test row there, so that it fails once.
-#define WHILE_MODAL(...)                            \
-    do {                                            \
-        whileModal(__VA_ARGS__);                    \
-        if (QTest::currentTestFailed())             \
-            return;                                 \
+#define WHILE_MODAL(...)                                                                                               \
+    do {                                                                                                               \
+        whileModal(__VA_ARGS__);                                                                                       \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
 
 // Clicks a button and answers the one message box it must open.
@@ -186,8 +186,8 @@ TextRoom roomFor(const QWidget* control)
         if (button->isDefault())
             option.features |= QStyleOptionButton::DefaultButton;
         const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        const QRect needed = button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic,
-                                                                  button->text());
+        const QRect needed =
+            button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic, button->text());
         return {button->text(), room.width(), needed.height(), room.height()};
     }
     if (auto* group = qobject_cast<const QGroupBox*>(control); group && !group->title().isEmpty()) {
@@ -198,8 +198,8 @@ TextRoom roomFor(const QWidget* control)
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         const QRect room =
             group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-        const QRect needed = group->fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::TextShowMnemonic,
-                                                                 group->title());
+        const QRect needed =
+            group->fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::TextShowMnemonic, group->title());
         return {group->title(), room.width(), needed.height(), room.height()};
     }
     return {};
@@ -318,22 +318,23 @@ void MainWindowTest::conversions_data()
     // Several lines convert line by line, with the input's own breaks; blank lines stay empty.
     QTest::newRow("lines to flashget") << QByteArray("按钮5") << u"http://srv/f.zip\r\n\n  \rhttp://srv/f.zip\n"_qs
                                        << flashget + u"\r\n\n\r"_qs + flashget + u"\n"_qs;
-    QTest::newRow("lines from thunder") << QByteArray("按钮2") << thunder + u"\n"_qs + chineseLink + u"\r\n"_qs + flashget
+    QTest::newRow("lines from thunder") << QByteArray("按钮2")
+                                        << thunder + u"\n"_qs + chineseLink + u"\r\n"_qs + flashget
                                         << u"http://srv/f.zip\nhttp://srv/下载/中文.txt\r\nhttp://srv/f.zip"_qs;
 
     GbkBridge gbk;
     QTest::newRow("the prompt is converted like any text")
-        << QByteArray("按钮1") << INPUT_PROMPT.toString()
-        << gbk.toQString(toThunderLink(gbk.toText(INPUT_PROMPT)));
-    QTest::newRow("blanks are converted") << QByteArray("按钮5") << u"  "_qs
-                                          << QString::fromLatin1(toFlashgetLink("  ").c_str());
+        << QByteArray("按钮1") << INPUT_PROMPT.toString() << gbk.toQString(toThunderLink(gbk.toText(INPUT_PROMPT)));
+    QTest::newRow("blanks are converted")
+        << QByteArray("按钮5") << u"  "_qs << QString::fromLatin1(toFlashgetLink("  ").c_str());
     QTest::newRow("garbage shows as replacement characters")
         << QByteArray("按钮2") << u"thunder://QUGBMIEwWlo="_qs << u"\uFFFD0\uFFFD0"_qs;
 
     // Where the exact reading loses the address, the reader's stands in.
     QTest::newRow("lower-case flashget") << QByteArray("按钮6") << u"flashget://"_qs + flashget.mid(11)
                                          << u"http://srv/f.zip"_qs;
-    QTest::newRow("qqdl link") << QByteArray("按钮2") << u"qqdl://aHR0cDovL3Nydi9mLnppcA=="_qs << u"http://srv/f.zip"_qs;
+    QTest::newRow("qqdl link") << QByteArray("按钮2") << u"qqdl://aHR0cDovL3Nydi9mLnppcA=="_qs
+                               << u"http://srv/f.zip"_qs;
     QTest::newRow("stray slash") << QByteArray("按钮2") << thunder + u'/' << u"http://srv/f.zip"_qs;
     // A well-framed link is its address, whatever it holds.
     QTest::newRow("address without a scheme")
@@ -563,9 +564,9 @@ void MainWindowTest::chineseTextsTakeSimplifiedChineseFaces()
         QStringList faces;
         for (const QGlyphRun& run : layout.glyphRuns())
             faces << run.rawFont().familyName();
-        QVERIFY2(!faces.isEmpty() && std::all_of(faces.begin(), faces.end(), [](const QString& f) {
-                     return !f.contains(u"CJK"_qs) || f.endsWith(u" SC"_qs);
-                 }),
+        QVERIFY2(!faces.isEmpty() &&
+                     std::all_of(faces.begin(), faces.end(),
+                                 [](const QString& f) { return !f.contains(u"CJK"_qs) || f.endsWith(u" SC"_qs); }),
                  qPrintable(QString::fromUtf8(name) + u": "_qs + faces.join(u", "_qs)));
     }
 }
@@ -642,31 +643,32 @@ void MainWindowTest::aboutWindowIsModalAndOpensAfresh()
     output_->setText(u"kept"_qs);
 
     for (int opening = 0; opening < 2; ++opening) {
-        WHILE_MODAL([&] { button("按钮7")->click(); }, [&](QWidget* modal) {
-            auto* about = qobject_cast<AboutWindow*>(modal);
-            QVERIFY(about);
-            QCOMPARE(about->windowModality(), Qt::ApplicationModal);
-            // Kept above the main window by the window manager, also after a raise of that one.
-            QCOMPARE(about->windowHandle()->transientParent(), window_->windowHandle());
-            QCOMPARE(about->windowTitle(), u"关于本软件"_qs);
-            QCOMPARE(about->size(), QSize(314, 147));
-            auto* version = about->findChild<QLabel*>(u"标签2"_qs);
-            QCOMPARE(version->text(), u"版本:V2.0"_qs);  // as first shown, also the second time
-            version->setText(u"changed while open"_qs);
-            QCOMPARE(about->findChild<QLabel*>(u"标签1"_qs)->text(), u"软件名:Vantrel"_qs);
-            QCOMPARE(about->findChild<QLabel*>(u"图片框1"_qs)->pixmap().size(), QSize(32, 32));
+        WHILE_MODAL([&] { button("按钮7")->click(); },
+                    [&](QWidget* modal) {
+                        auto* about = qobject_cast<AboutWindow*>(modal);
+                        QVERIFY(about);
+                        QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+                        // Kept above the main window by the window manager, also after a raise of that one.
+                        QCOMPARE(about->windowHandle()->transientParent(), window_->windowHandle());
+                        QCOMPARE(about->windowTitle(), u"关于本软件"_qs);
+                        QCOMPARE(about->size(), QSize(314, 147));
+                        auto* version = about->findChild<QLabel*>(u"标签2"_qs);
+                        QCOMPARE(version->text(), u"版本:V2.0"_qs);  // as first shown, also the second time
+                        version->setText(u"changed while open"_qs);
+                        QCOMPARE(about->findChild<QLabel*>(u"标签1"_qs)->text(), u"软件名:Vantrel"_qs);
+                        QCOMPARE(about->findChild<QLabel*>(u"图片框1"_qs)->pixmap().size(), QSize(32, 32));
 
-            // The main window takes no input meanwhile.
-            clickAsUser(button("按钮1"));
-            QCOMPARE(output_->text(), u"kept"_qs);
+                        // The main window takes no input meanwhile.
+                        clickAsUser(button("按钮1"));
+                        QCOMPARE(output_->text(), u"kept"_qs);
 
-            if (way == 0)
-                about->findChild<QPushButton*>(u"按钮1"_qs)->click();
-            else if (way == 1)
-                about->close();
-            else
-                QTest::keyClick(about, Qt::Key_Escape);
-        });
+                        if (way == 0)
+                            about->findChild<QPushButton*>(u"按钮1"_qs)->click();
+                        else if (way == 1)
+                            about->close();
+                        else
+                            QTest::keyClick(about, Qt::Key_Escape);
+                    });
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(window_->findChildren<AboutWindow*>().isEmpty());
     }
@@ -704,8 +706,8 @@ void MainWindowTest::textsFitTheirControls()
                 continue;
             const Wrapped wrapped = wrap(room.text, control->font(), room.width);
             QVERIFY2(room.needed <= room.height,
-                     qPrintable(u"%1 of %2 in %3: needs %4 px, has %5 px"_qs.arg(control->objectName(),
-                                                                              w->objectName(), wrapped.faces)
+                     qPrintable(u"%1 of %2 in %3: needs %4 px, has %5 px"_qs
+                                    .arg(control->objectName(), w->objectName(), wrapped.faces)
                                     .arg(room.needed)
                                     .arg(room.height)));
         }

@@ -72,8 +72,8 @@ class VirtualDisplay {
 public:
     explicit VirtualDisplay(const QStringList& options = {})
     {
-        server_.start(u"Xvfb"_s, QStringList{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s,
-                                             u"0"_s, u"800x600x24"_s} +
+        server_.start(u"Xvfb"_s, QStringList{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                                             u"800x600x24"_s} +
                                      options);
         if (server_.waitForReadyRead(20'000))
             name_ = u":"_s + QString::fromLatin1(server_.readLine()).trimmed();
@@ -98,8 +98,7 @@ class XClient {
 public:
     explicit XClient(const QString& display)
         : connection_(xcb_connect(display.toLatin1().constData(), nullptr))
-    {
-    }
+    {}
     ~XClient() { xcb_disconnect(connection_); }
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
@@ -224,17 +223,17 @@ void ProgramTest::commandLine_data()
                             << u"^Usage: .*vantrel \\[options\\]\\n(.|\\n)*--version"_s << u"^$"_s;
     // No display, or one that cannot be used: one line of advice, status 1.
     QTest::newRow("no display") << QStringList() << QStringList() << 1 << u"^$"_s << hint;
-    QTest::newRow("DISPLAY with no server") << QStringList() << QStringList{u"DISPLAY="_s + unusedDisplay()} << 1
-                                            << u"^$"_s << hint;
-    QTest::newRow("DISPLAY naming nothing") << QStringList() << QStringList{u"DISPLAY=nonsense"_s} << 1 << u"^$"_s
-                                            << hint;
+    QTest::newRow("DISPLAY with no server")
+        << QStringList() << QStringList{u"DISPLAY="_s + unusedDisplay()} << 1 << u"^$"_s << hint;
+    QTest::newRow("DISPLAY naming nothing")
+        << QStringList() << QStringList{u"DISPLAY=nonsense"_s} << 1 << u"^$"_s << hint;
     QTest::newRow("WAYLAND_DISPLAY with no compositor")
         << QStringList() << QStringList{u"WAYLAND_DISPLAY=vantrel-test-none"_s} << 1 << u"^$"_s << hint;
-    QTest::newRow("a platform that does not exist") << QStringList() << QStringList{u"QT_QPA_PLATFORM=bogus"_s} << 1
-                                                    << u"^$"_s << hint;
+    QTest::newRow("a platform that does not exist")
+        << QStringList() << QStringList{u"QT_QPA_PLATFORM=bogus"_s} << 1 << u"^$"_s << hint;
     // Misuse: status 2.
-    QTest::newRow("an unknown option") << QStringList{u"--bogus"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s}
-                                       << 2 << u"^$"_s << u"^vantrel: Unknown option 'bogus'\\.\\n"_s;
+    QTest::newRow("an unknown option") << QStringList{u"--bogus"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s} << 2
+                                       << u"^$"_s << u"^vantrel: Unknown option 'bogus'\\.\\n"_s;
     QTest::newRow("an argument") << QStringList{u"http://srv/f.zip"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s}
                                  << 2 << u"^$"_s << u"^vantrel: takes no arguments: http://srv/f.zip\\n"_s;
     // Qt's own options are Qt's: -platform is taken, and gives the display.
@@ -265,8 +264,7 @@ void ProgramTest::serverThatWantsACookie()
     const QString cookies = dir.filePath(u"cookies"_s);
     const QString cookie = QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0');
     QFile(cookies).open(QIODevice::WriteOnly);  // xauth complains of a file that does not exist yet
-    QCOMPARE(QProcess::execute(u"xauth"_s, {u"-q"_s, u"-f"_s, cookies, u"add"_s, u":0"_s, u"."_s, cookie + cookie}),
-             0);
+    QCOMPARE(QProcess::execute(u"xauth"_s, {u"-q"_s, u"-f"_s, cookies, u"add"_s, u":0"_s, u"."_s, cookie + cookie}), 0);
     const VirtualDisplay display({u"-auth"_s, cookies});
     QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
 

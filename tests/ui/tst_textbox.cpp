@@ -129,8 +129,9 @@ void TextBoxTest::utf8IsReadAsQtReadsIt()
     // end in the middle of a character.
     const QByteArray body = "\xEF\xBB\xBF" + line(16 * PIECE - 2).toUtf8() + "\xF0\x9F\x98\x80\xFF\xE4\xB8x\r" +
                             QByteArray(16 * PIECE - 7, 'b') + "\xE4\xB8\xAD\r\n";
-    for (const QByteArray& end : {QByteArray("\xE4"), QByteArray("\xE4\xB8"), QByteArray("x\xEF\xBB\xBF\xEF\xBB\xBF\xF0\x9F"),
-                                  QByteArray("\xE4\xB8\xAD"), QByteArray("\xC3x")}) {
+    for (const QByteArray& end :
+         {QByteArray("\xE4"), QByteArray("\xE4\xB8"), QByteArray("x\xEF\xBB\xBF\xEF\xBB\xBF\xF0\x9F"),
+          QByteArray("\xE4\xB8\xAD"), QByteArray("\xC3x")}) {
         for (const QByteArray& utf8 : {body + end, end}) {
             box_->clear();
             box_->insertUtf8(utf8);
@@ -177,8 +178,7 @@ void TextBoxTest::typedTextReadsBackAsTyped_data()
     QTest::addColumn<bool>("inputMethod");
     QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << u"\n"_qs << false;
     QTest::newRow("Shift+Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ShiftModifier) << u"\n"_qs << false;
-    QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << u"\n"_qs
-                                  << false;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << u"\n"_qs << false;
     // As some input tools send it.
     QTest::newRow("key with breaks in its text")
         << Qt::Key_unknown << Qt::KeyboardModifiers() << u"x\r\ny\uFDD0z\u2029"_qs << false;
@@ -278,10 +278,9 @@ void TextBoxTest::removingTextKeepsTheBreaksAround_data()
         << u"ab\n"_qs + line(PIECE + 3) << 3 << int(3 + PIECE + 1) << u"ab\n"_qs + line(PIECE + 3).sliced(PIECE);
     // A line in two pieces, then a CR LF: the piece break goes, the CR LF stays.
     const QString pieces = line(PIECE + 3) + u"\r\nz"_qs;
-    QTest::newRow("a piece from its start") << pieces << int(PIECE + 1) << int(PIECE + 3)
-                                            << line(PIECE + 3).remove(PIECE, 2) + u"\r\nz"_qs;
-    QTest::newRow("the second piece and the CR LF") << pieces << int(PIECE + 1) << int(PIECE + 5)
-                                                      << line(PIECE) + u'z';
+    QTest::newRow("a piece from its start")
+        << pieces << int(PIECE + 1) << int(PIECE + 3) << line(PIECE + 3).remove(PIECE, 2) + u"\r\nz"_qs;
+    QTest::newRow("the second piece and the CR LF") << pieces << int(PIECE + 1) << int(PIECE + 5) << line(PIECE) + u'z';
 }
 
 void TextBoxTest::removingTextKeepsTheBreaksAround()

@@ -107,9 +107,8 @@ WORD subsystem(const char* file)
     in.read(reinterpret_cast<char*>(&dos), sizeof dos);
     IMAGE_NT_HEADERS64 nt{};
     in.seekg(dos.e_lfanew).read(reinterpret_cast<char*>(&nt), sizeof nt);
-    return in && dos.e_magic == IMAGE_DOS_SIGNATURE && nt.Signature == IMAGE_NT_SIGNATURE
-               ? nt.OptionalHeader.Subsystem
-               : WORD{0};
+    return in && dos.e_magic == IMAGE_DOS_SIGNATURE && nt.Signature == IMAGE_NT_SIGNATURE ? nt.OptionalHeader.Subsystem
+                                                                                          : WORD{0};
 }
 
 TEST(CommandLineProgram, VersionIsTheProjects)

@@ -30,8 +30,7 @@
 namespace vantrel {
 
 // A 6-bit value v is written as BASE64_ALPHABET[v].
-inline constexpr std::string_view BASE64_ALPHABET =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+inline constexpr std::string_view BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // 4 * ceil(n / 3): the length of the Base64 text of n bytes.
 constexpr std::size_t base64EncodedSize(std::size_t bytes) noexcept

@@ -57,8 +57,7 @@ private:
 // `start` (a start below 1 counts from 1); -1 when there is none. Case-sensitive,
 // byte for byte. An empty `sought` is found at `start` when that lies within the
 // text or just past its end.
-[[nodiscard]] std::ptrdiff_t findText(const Text& text, const Text& sought,
-                                      std::ptrdiff_t start = 1) noexcept;
+[[nodiscard]] std::ptrdiff_t findText(const Text& text, const Text& sought, std::ptrdiff_t start = 1) noexcept;
 
 // At most `count` bytes beginning at the 1-based `start`; fewer when the text
 // ends first. A start below 1 counts from 1; a start past the end or a count

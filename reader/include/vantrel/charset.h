@@ -33,7 +33,6 @@ enum class Charset : std::uint8_t { Ascii, Utf8, Gbk, Binary };
 // "ascii", "utf-8", "gbk" or "binary".
 [[nodiscard]] std::string_view charsetName(Charset charset) noexcept;
 
-[[nodiscard]] bool isAscii(std::string_view bytes) noexcept;
 // ASCII without a zero byte: the same bytes in every charset, and all of
 // them bytes an address can hold.
 [[nodiscard]] bool isPlainAscii(std::string_view bytes) noexcept;

@@ -89,7 +89,10 @@ public:
     }
 
 private:
-    static constexpr std::uint16_t bit(Repair r) noexcept { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(r)); }
+    static constexpr std::uint16_t bit(Repair r) noexcept
+    {
+        return static_cast<std::uint16_t>(1u << static_cast<unsigned>(r));
+    }
     std::uint16_t bits_ = 0;
 };
 
@@ -137,19 +140,6 @@ void readLink(std::string_view input, Reading& reading, const ReadOptions& optio
 // otherwise whatever readLink makes of it, by the scheme it finds.
 [[nodiscard]] Reading readLinkAs(LinkFormat format, std::string_view input, const ReadOptions& options = {});
 void readLinkAs(LinkFormat format, std::string_view input, Reading& reading, const ReadOptions& options = {});
-
-struct ExactReading {
-    LinkFormat format = LinkFormat::None;
-    bool framed = false;  // the link is well framed: the address is exactly what was written
-};
-
-// The exact reading alone: the codec function for the link's scheme
-// ("thunder://" or "qqdl://" in any case at the start, or "Flashget://"
-// anywhere, as fromFlashgetLink finds it). LinkFormat::None when there is no
-// such scheme; `address` is then left empty.
-ExactReading readExactly(std::string_view input, std::string& address);
-// The same with the given format's codec function, whatever the scheme.
-ExactReading readExactlyAs(LinkFormat format, std::string_view input, std::string& address);
 
 [[nodiscard]] bool isPlausibleAddress(std::string_view address) noexcept;
 

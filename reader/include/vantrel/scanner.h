@@ -24,8 +24,8 @@
 namespace vantrel {
 
 struct FoundLink {
-    std::string link;     // empty when too long
-    std::uint64_t line;   // 1-based line on which it stands
+    std::string link;    // empty when too long
+    std::uint64_t line;  // 1-based line on which it stands
     bool tooLong;
 };
 

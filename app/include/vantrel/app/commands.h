@@ -18,7 +18,9 @@ namespace vantrel::app {
 
 class Commands {
 public:
-    explicit Commands(WindowPort& window) : window_(window) {}
+    explicit Commands(WindowPort& window)
+        : window_(window)
+    {}
 
     void makeThunderLink();   // 按钮1 普通地址>>迅雷地址
     void readThunderLink();   // 按钮2 迅雷地址>>普通地址
