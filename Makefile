@@ -2,12 +2,14 @@
 #   make run     build the window alone and start it
 #   make test    build and run every test (debug build)
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
+#   make portable the tests again without the SIMD steps, on the portable code
+#   make format  format the sources with .clang-format; make check-format says what differs
 #   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
 .POSIX:
-.PHONY: all run test asan fuzz bench package windows clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows clean
 
 FUZZ_SECONDS = 60
 
@@ -25,6 +27,16 @@ test:
 
 asan:
 	cmake --workflow --preset asan
+
+portable:
+	cmake --workflow --preset portable
+
+CLANG_FORMAT = clang-format-14
+format:
+	git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) -i
+
+check-format:
+	git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) --dry-run --Werror
 
 fuzz:
 	cmake --preset asan

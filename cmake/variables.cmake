@@ -8,6 +8,12 @@ option(VANTREL_BUILD_TESTS "Build the tests" ${PROJECT_IS_TOP_LEVEL})
 option(VANTREL_BUILD_FUZZERS "Build the fuzz targets (libFuzzer with clang, a corpus replayer otherwise)"
     ${PROJECT_IS_TOP_LEVEL})
 option(VANTREL_BUILD_BENCHMARKS "Build the benchmark programs" OFF)
+# Off: only the portable code, as processors other than x86 run it; CI
+# builds and tests it so.
+option(VANTREL_SIMD "Use the x86 SIMD steps (SSE2, SSSE3, AVX2) where the compiler and processor have them" ON)
+if(NOT VANTREL_SIMD)
+    add_compile_definitions(VANTREL_NO_SIMD)
+endif()
 
 if(PROJECT_IS_TOP_LEVEL)
     set(CMAKE_EXPORT_COMPILE_COMMANDS ON)

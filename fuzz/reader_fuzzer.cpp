@@ -3,6 +3,7 @@
 // address whenever it says it read one, the exact reading, unchanged,
 // whenever the link is well framed, and every link the codec writes read
 // back as its address.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "vantrel/reader.h"
 #include "vantrel/scanner.h"
 
+#include "ascii.h"
+
 namespace {
 
 void check(bool ok, const char* what)
@@ -26,20 +29,7 @@ void check(bool ok, const char* what)
     }
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[i]) != prefix[i])
-            return false;
-    return true;
-}
+using vantrel::detail::startsWithIgnoringCase;
 
 // The exact reading, from the codec itself, for the scheme the input names;
 // `framed` says whether the link is well framed.
@@ -59,10 +49,11 @@ std::string exactAddress(std::string_view input, bool& framed)
 
 bool isLink(std::string_view address)
 {
-    for (std::string_view scheme : {"thunder://", "flashget://", "qqdl://", "thunderxl://", "fg://"})
-        if (startsWithIgnoringCase(address, scheme))
-            return true;
-    return false;
+    return std::any_of(std::begin(vantrel::LINK_SCHEMES), std::end(vantrel::LINK_SCHEMES),
+                       [&](const vantrel::LinkScheme& scheme) {
+                           return startsWithIgnoringCase(address, scheme.name) &&
+                                  address.substr(scheme.name.size()).starts_with("://");
+                       });
 }
 
 }  // namespace

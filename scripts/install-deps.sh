@@ -22,8 +22,8 @@ run=(
 test=(
   # the command line's options and JSON
   libcli11-dev nlohmann-json3-dev
-  # tests, fuzzing and sanitizers
-  libgtest-dev clang-14 libclang-rt-14-dev
+  # tests, fuzzing and sanitizers; the sources' format
+  libgtest-dev clang-14 libclang-rt-14-dev clang-format-14
   # the window's texts again on a font with a face per CJK language
   fonts-noto-cjk
   # benchmarks (OpenSSL only as a point of comparison; GNU time for peak memory)

@@ -11,7 +11,7 @@
 // x86 processors with AVX2 take thirty-two characters a step, those with
 // SSSE3 (nearly every one since 2006) sixteen. The choice is made once, at
 // run time, so that the library still runs on any x86-64.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if !defined(VANTREL_NO_SIMD) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTREL_BASE64_X86 1
 #include <immintrin.h>
 #endif

@@ -53,19 +53,6 @@ bool decodePayload(std::string_view link, std::size_t offset, std::string& out)
     return out.size() == payload.size() / 4 * 3 - pads;
 }
 
-// A decoded text that begins with `open` and ends with `close` is a link this
-// format wrote: the address is exactly what lies between, even when it holds
-// the markers itself. Cuts the markers off in place and says whether it did.
-bool unwrapFramed(std::string& bytes, std::string_view open, std::string_view close)
-{
-    const std::string_view v = bytes;
-    if (v.size() < open.size() + close.size() || !v.starts_with(open) || !v.ends_with(close))
-        return false;
-    bytes.resize(bytes.size() - close.size());
-    bytes.erase(0, open.size());
-    return true;
-}
-
 // Not a framed text: keep the reading that older links were made for, the
 // address from after the first "AA" for b - 3 bytes, with b the 1-based
 // position of the first "ZZ" (reckoned from the start, not from the "AA").
@@ -136,7 +123,7 @@ bool fromThunderLink(std::string_view link, std::string& address)
 {
     // The scheme is not read: any 10 bytes may stand in front of the payload.
     const bool whole = decodePayload(asText(link), THUNDER_PREFIX.size(), address);
-    if (unwrapFramed(address, THUNDER_OPEN, THUNDER_CLOSE))
+    if (unwrapMarkers(address, THUNDER_OPEN, THUNDER_CLOSE))
         return whole && !address.empty();
     stripUnframedThunder(address);
     return false;
@@ -151,7 +138,7 @@ bool fromFlashgetLink(std::string_view link, std::string& address)
     // Without the prefix, position -1 + 11 (1-based) still names byte 10.
     const std::size_t payloadAt = prefixAt == std::string_view::npos ? 9 : prefixAt + FLASHGET_PREFIX.size();
     const bool whole = decodePayload(source, payloadAt, address);
-    if (unwrapFramed(address, FLASHGET_MARKER, FLASHGET_MARKER))
+    if (unwrapMarkers(address, FLASHGET_MARKER, FLASHGET_MARKER))
         return whole && !address.empty();
     deleteMarkers(address);
     return false;
@@ -183,10 +170,20 @@ Text fromQqdlLink(const Text& link)
     return detail::TextAccess::adopt(std::move(address));
 }
 
+bool unwrapMarkers(std::string& decoded, std::string_view open, std::string_view close)
+{
+    const std::string_view v = decoded;
+    if (v.size() < open.size() + close.size() || !v.starts_with(open) || !v.ends_with(close))
+        return false;
+    decoded.resize(decoded.size() - close.size());
+    decoded.erase(0, open.size());
+    return true;
+}
+
 Text stripThunderMarkers(Text decoded)
 {
     std::string& bytes = detail::TextAccess::bytes(decoded);
-    if (!unwrapFramed(bytes, THUNDER_OPEN, THUNDER_CLOSE))
+    if (!unwrapMarkers(bytes, THUNDER_OPEN, THUNDER_CLOSE))
         stripUnframedThunder(bytes);
     return decoded;
 }

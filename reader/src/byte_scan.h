@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
 #include <emmintrin.h>
 #define VANTREL_BYTE_SCAN_SSE2 1
 #endif

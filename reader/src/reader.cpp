@@ -8,76 +8,37 @@
 #include "vantrel/base64.h"
 #include "vantrel/links.h"
 
+#include "ascii.h"
 #include "byte_scan.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr char lower(char c) noexcept
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) noexcept
-{
-    // Equal bytes first: links are mostly written in the prefix's own case.
-    const auto sameLetter = [](char a, char b) { return lower(a) == lower(b); };
-    return text.starts_with(prefix) ||
-           (text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), sameLetter));
-}
+using detail::hexValue;
+using detail::isAlpha;
+using detail::isDigit;
+using detail::lower;
+using detail::startsWithIgnoringCase;
 
 constexpr bool isBlank(char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-constexpr bool isAlpha(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-constexpr bool isDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
-constexpr int hexValue(char c) noexcept
-{
-    return isDigit(c) ? c - '0' : lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
-}
-
 // Sextet of each byte of standard Base64; -1 for the rest.
-constexpr std::array<std::int8_t, 256> SEXTET = [] {
-    std::array<std::int8_t, 256> t{};
-    t.fill(-1);
-    for (std::size_t v = 0; v < BASE64_ALPHABET.size(); ++v)
-        t[static_cast<unsigned char>(BASE64_ALPHABET[v])] = static_cast<std::int8_t>(v);
-    return t;
-}();
-
 constexpr bool isBase64Text(char c) noexcept
 {
-    return SEXTET[static_cast<unsigned char>(c)] >= 0 || c == '=' || c == '-' || c == '_';
+    return isAlpha(c) || isDigit(c) || c == '+' || c == '/' || c == '=' || c == '-' || c == '_';
 }
 
-struct Scheme {
-    std::string_view name;  // without "://"
-    LinkFormat format;
-    bool variant;
-};
-
-constexpr Scheme SCHEMES[] = {
-    {"thunder", LinkFormat::Thunder, false}, {"flashget", LinkFormat::Flashget, false},
-    {"qqdl", LinkFormat::Qqdl, false},       {"thunderxl", LinkFormat::Thunder, true},
-    {"fg", LinkFormat::Flashget, true},
-};
+using Scheme = LinkScheme;
 
 // The scheme at the start of `text`, followed by `separator` ("://" or its
 // percent-encoded form); null when there is none.
 const Scheme* schemeAt(std::string_view text, std::string_view separator) noexcept
 {
-    for (const Scheme& s : SCHEMES)
+    for (const Scheme& s : LINK_SCHEMES)
         // The separator's first byte first: it rules out most names at once.
         if (text.size() > s.name.size() && text[s.name.size()] == separator[0] &&
             startsWithIgnoringCase(text, s.name) && startsWithIgnoringCase(text.substr(s.name.size()), separator))
@@ -158,23 +119,6 @@ bool removeBlanks(std::string& text)
     const std::size_t before = text.size();
     std::erase_if(text, isBlank);
     return text.size() != before;
-}
-
-// Strict RFC 4648 decoding of text already checked to hold only the
-// alphabet; zero bytes are kept (an address holding one is not plausible).
-void decodeStrict(std::string_view text, std::string& out)
-{
-    out.clear();
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        bits = bits << 6 | static_cast<std::uint32_t>(SEXTET[static_cast<unsigned char>(c)]);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += static_cast<char>(bits >> count & 0xFF);
-        }
-    }
 }
 
 // "name:" and something after it: the name two or more letters, digits, "+",
@@ -385,9 +329,22 @@ private:
         base64_.resize(base64_.size() - pads);
         if (base64_.empty() || base64_.size() % 4 == 1 || base64_.find('=') != std::string::npos)
             return ReadError::BadBase64;
-        if (pads != (4 - base64_.size() % 4) % 4)
+        const std::size_t needed = (4 - base64_.size() % 4) % 4;
+        if (pads != needed)
             r_.repairs.add(Repair::Padding);
-        decodeStrict(base64_, r_.address);
+        // Made strict, as an encoder writes it: the pads it needs, and zero
+        // bits where they begin (some writers leave others there).
+        if (needed > 0) {
+            char& last = base64_.back();
+            const auto sextet = static_cast<std::size_t>(BASE64_ALPHABET.find(last));
+            last = BASE64_ALPHABET[sextet & (needed == 1 ? 0x3C : 0x30)];
+            base64_.append(needed, '=');
+        }
+        base64Decode(base64_, r_.address);
+        // Fewer bytes than the text stands for: the codec left out zero
+        // bytes, which no address holds.
+        if (r_.address.size() != base64_.size() / 4 * 3 - needed)
+            return ReadError::NoAddress;
 
         // The format's markers around the address; qqdl links have none.
         std::string& a = r_.address;
@@ -399,11 +356,8 @@ private:
         } else if (scheme.format == LinkFormat::Flashget) {
             open = close = FLASHGET_MARKER;
         }
-        if (!open.empty()) {
-            if (a.size() >= open.size() + close.size() && a.starts_with(open) && a.ends_with(close)) {
-                a.erase(a.size() - close.size());
-                a.erase(0, open.size());
-            } else if (a.starts_with(open)) {
+        if (!open.empty() && !unwrapMarkers(a, open, close)) {
+            if (a.starts_with(open)) {
                 // Some writers leave out FlashGet's closing marker on purpose;
                 // a Thunder link without its "ZZ" was cut short.
                 if (scheme.format != LinkFormat::Flashget || a.find(close, open.size()) != std::string::npos)

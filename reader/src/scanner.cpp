@@ -3,28 +3,21 @@
 #include <algorithm>
 #include <array>
 
+#include "ascii.h"
+
 namespace vantrel {
 
 namespace {
 
-constexpr std::string_view SCHEME_NAMES[] = {"thunder", "flashget", "qqdl", "thunderxl", "fg"};
-constexpr std::size_t LONGEST_NAME = 9;
+using detail::hexValue;
+using detail::isAlpha;
+using detail::isDigit;
+using detail::lower;
+
+constexpr std::size_t LONGEST_NAME = std::max_element(std::begin(LINK_SCHEMES), std::end(LINK_SCHEMES), [](auto& a, auto& b) {
+    return a.name.size() < b.name.size();
+})->name.size();
 constexpr std::string_view SEPARATORS[] = {"://", ":\\/\\/", "%3a%2f%2f"};
-
-constexpr char lower(char c) noexcept
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-constexpr bool isLetter(char c) noexcept
-{
-    return lower(c) >= 'a' && lower(c) <= 'z';
-}
-
-constexpr bool isDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 // The bytes that end a link.
 constexpr std::array<bool, 256> ENDS_LINK = [] {
@@ -38,9 +31,9 @@ constexpr std::array<bool, 256> ENDS_LINK = [] {
 
 bool isSchemeName(std::string_view word) noexcept
 {
-    return std::any_of(std::begin(SCHEME_NAMES), std::end(SCHEME_NAMES), [&](std::string_view name) {
-        return name.size() == word.size() &&
-               std::equal(name.begin(), name.end(), word.begin(), [](char a, char b) { return a == lower(b); });
+    return std::any_of(std::begin(LINK_SCHEMES), std::end(LINK_SCHEMES), [&](const LinkScheme& scheme) {
+        return scheme.name.size() == word.size() &&
+               std::equal(scheme.name.begin(), scheme.name.end(), word.begin(), [](char a, char b) { return a == lower(b); });
     });
 }
 
@@ -51,11 +44,6 @@ bool matchesSeparator(std::string_view text, bool whole) noexcept
         return (whole ? text.size() == sep.size() : text.size() <= sep.size()) &&
                std::equal(text.begin(), text.end(), sep.begin(), [](char a, char b) { return lower(a) == b; });
     });
-}
-
-int hexValue(char c) noexcept
-{
-    return isDigit(c) ? c - '0' : lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
 }
 
 // Undoes JSON's "\/" and "\u00XX" (ASCII only) escapes.
@@ -82,7 +70,7 @@ void unescapeJson(std::string& link)
 
 void LinkScanner::search(char c)
 {
-    if (isLetter(c)) {
+    if (isAlpha(c)) {
         if (word_.size() < LONGEST_NAME + 1)
             word_ += c;
         return;

@@ -60,6 +60,12 @@ bool fromThunderLink(std::string_view link, std::string& address);
 bool fromFlashgetLink(std::string_view link, std::string& address);
 bool fromQqdlLink(std::string_view link, std::string& address);
 
+// A decoded text that begins with `open` and ends with `close` is one that a
+// link of this format was written from: the address is exactly what lies
+// between, even when it holds the markers itself. Cuts the markers off in
+// place and says whether it did; any other text is left as it is.
+bool unwrapMarkers(std::string& decoded, std::string_view open, std::string_view close);
+
 // The address inside the decoded text of a Thunder link. A text that begins
 // with "AA" and ends with "ZZ" gives what lies between them. Any other text
 // gives midText(decoded, a + 2, b - 3), with a and b the positions of the first

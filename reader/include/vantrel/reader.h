@@ -49,6 +49,19 @@ inline constexpr std::size_t MAX_LINK_SIZE = std::size_t{4} << 20;
 
 enum class LinkFormat : std::uint8_t { None, Thunder, Flashget, Qqdl };
 
+// The schemes that links are read by: the formats' own, and the variants
+// that newer clients write (read with the "variant" repair).
+struct LinkScheme {
+    std::string_view name;  // without "://"
+    LinkFormat format;
+    bool variant;
+};
+inline constexpr LinkScheme LINK_SCHEMES[] = {
+    {"thunder", LinkFormat::Thunder, false},   {"flashget", LinkFormat::Flashget, false},
+    {"qqdl", LinkFormat::Qqdl, false},         {"thunderxl", LinkFormat::Thunder, true},
+    {"fg", LinkFormat::Flashget, true},
+};
+
 // "none", "thunder", "flashget" or "qqdl".
 [[nodiscard]] std::string_view formatName(LinkFormat format) noexcept;
 
