@@ -502,6 +502,14 @@ char16_t GbkConverter::learnPair(unsigned char lead, unsigned char trail)
     return entry;
 }
 
+inline char16_t GbkConverter::pairUnicode(unsigned char lead, unsigned char trail)
+{
+    if (!unicodeOf_)
+        unicodeOf_ = std::make_unique<char16_t[]>(0x8000);
+    const char16_t c = unicodeOf_[(lead & 0x7Fu) << 8 | trail];
+    return c != 0 ? c : learnPair(lead, trail);
+}
+
 char16_t* GbkConverter::toUtf16(std::string_view gbk, char16_t* out)
 {
     if (!available())
@@ -519,12 +527,7 @@ char16_t* GbkConverter::toUtf16(std::string_view gbk, char16_t* out)
             continue;
         }
         if (i + 1 < n && detail::isGbkLead(p[i]) && detail::isGbkTrail(p[i + 1])) {
-            if (!unicodeOf_)
-                unicodeOf_ = std::make_unique<char16_t[]>(0x8000);
-            char16_t c = unicodeOf_[(p[i] & 0x7Fu) << 8 | p[i + 1]];
-            if (c == 0)
-                c = learnPair(p[i], p[i + 1]);
-            if (c != NOT_ONE_UNIT) {
+            if (const char16_t c = pairUnicode(p[i], p[i + 1]); c != NOT_ONE_UNIT) {
                 *out++ = c;
                 i += 2;
                 continue;
@@ -569,12 +572,7 @@ void GbkConverter::appendUtf8(std::string_view gbk, std::string& utf8)
                 continue;
             }
             if (i + 1 < n && detail::isGbkLead(b) && detail::isGbkTrail(p[i + 1])) {
-                if (!unicodeOf_)
-                    unicodeOf_ = std::make_unique<char16_t[]>(0x8000);
-                char16_t c = unicodeOf_[(b & 0x7Fu) << 8 | p[i + 1]];
-                if (c == 0)
-                    c = learnPair(b, p[i + 1]);
-                if (c != NOT_ONE_UNIT && (c < 0xD800 || c > 0xDFFF)) {
+                if (const char16_t c = pairUnicode(b, p[i + 1]); c != NOT_ONE_UNIT && (c < 0xD800 || c > 0xDFFF)) {
                     o = reinterpret_cast<char*>(putUtf8(c, reinterpret_cast<unsigned char*>(o)));
                     i += 2;
                     continue;

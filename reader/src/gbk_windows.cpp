@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -75,50 +74,39 @@ int decodeRun(std::string_view run, char16_t* out)
 
 }  // namespace
 
-struct GbkBackend {
-    // Filled as characters and byte sequences are met in refused runs.
-    std::unique_ptr<std::array<Encoded, 0x10000>> encoded;
-    // What each byte pair reads as; 0 until asked (no pair reads as U+0000).
-    std::unique_ptr<std::array<char16_t, 0x10000>> decoded;
+// No state of its own: GbkConverter keeps what it learns of each character
+// and each pair, and the rare runs that the system refuses are read here a
+// sequence at a time.
+struct GbkBackend {};
 
-    const Encoded& encode(char16_t c)
-    {
-        if (!encoded)
-            encoded = std::make_unique<std::array<Encoded, 0x10000>>();
-        Encoded& entry = (*encoded)[c];
-        if (entry.length == 0) {
-            // A character is in the code page when its bytes read back as it.
-            std::string bytes;
-            char16_t back[2];
-            if (encodeRun(std::u16string_view(&c, 1), bytes) && bytes.size() <= 2 && decodeRun(bytes, back) == 1 &&
-                back[0] == c) {
-                entry.length = static_cast<std::uint8_t>(bytes.size());
-                std::copy(bytes.begin(), bytes.end(), entry.bytes);
-            } else {
-                entry.length = UNMAPPABLE;
-            }
-        }
-        return entry;
-    }
+namespace {
 
-    // One byte or a lead byte with its trail byte; U+FFFD when it is not a
-    // character of the code page.
-    char16_t decode(std::string_view sequence)
-    {
-        const auto key = static_cast<std::size_t>(static_cast<unsigned char>(sequence[0])) << 8 |
-                         (sequence.size() > 1 ? static_cast<unsigned char>(sequence[1]) : 0u);
-        if (!decoded)
-            decoded = std::make_unique<std::array<char16_t, 0x10000>>();
-        char16_t& entry = (*decoded)[key];
-        if (entry == 0) {
-            char16_t units[2];
-            // A sequence the code page reads as two units (none does in 936)
-            // is taken as no character: the caller has one unit per byte.
-            entry = decodeRun(sequence, units) == 1 ? units[0] : u'\uFFFD';
-        }
-        return entry;
+// A character's bytes in the code page: it is there when they read back as it.
+Encoded encode(char16_t c)
+{
+    Encoded entry;
+    std::string bytes;
+    char16_t back[2];
+    if (encodeRun(std::u16string_view(&c, 1), bytes) && bytes.size() <= 2 && decodeRun(bytes, back) == 1 &&
+        back[0] == c) {
+        entry.length = static_cast<std::uint8_t>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), entry.bytes);
+    } else {
+        entry.length = UNMAPPABLE;
     }
-};
+    return entry;
+}
+
+// One byte or a lead byte with its trail byte; U+FFFD when it is not a
+// character of the code page. A sequence the code page reads as two units
+// (none does in 936) is taken as no character: the caller has one unit per byte.
+char16_t decode(std::string_view sequence)
+{
+    char16_t units[2];
+    return decodeRun(sequence, units) == 1 ? units[0] : u'\uFFFD';
+}
+
+}  // namespace
 
 void GbkBackendDeleter::operator()(GbkBackend* backend) const noexcept
 {
@@ -135,7 +123,7 @@ GbkBackend* openGbkBackend() noexcept
     return gbkBackendExists() ? new (std::nothrow) GbkBackend{} : nullptr;
 }
 
-void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& out)
+void gbkFromUtf16(GbkBackend& /*backend*/, std::u16string_view text, std::string& out)
 {
     out.reserve(out.size() + text.size());
     while (!text.empty()) {
@@ -155,7 +143,7 @@ void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& ou
                 appendPercentEncoded(0x10000 + ((c - 0xD800u) << 10) + (run[++i] - 0xDC00u), out);
             } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
                 appendPercentEncoded(U'\uFFFD', out);
-            } else if (const Encoded& e = backend.encode(c); e.length == UNMAPPABLE) {
+            } else if (const Encoded e = encode(c); e.length == UNMAPPABLE) {
                 appendPercentEncoded(c, out);
             } else {
                 out.append(e.bytes, e.length);
@@ -164,7 +152,7 @@ void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& ou
     }
 }
 
-char16_t* gbkToUtf16(GbkBackend& backend, std::string_view gbk, char16_t* out)
+char16_t* gbkToUtf16(GbkBackend& /*backend*/, std::string_view gbk, char16_t* out)
 {
     while (!gbk.empty()) {
         const std::size_t length = gbkCut(gbk, std::min(gbk.size(), RUN_BYTES));
@@ -181,7 +169,7 @@ char16_t* gbkToUtf16(GbkBackend& backend, std::string_view gbk, char16_t* out)
             const auto b = static_cast<unsigned char>(run[i]);
             const std::size_t n =
                 isGbkLead(b) && i + 1 < run.size() && isGbkTrail(static_cast<unsigned char>(run[i + 1])) ? 2 : 1;
-            *out++ = b < 0x80 ? static_cast<char16_t>(b) : backend.decode(run.substr(i, n));
+            *out++ = b < 0x80 ? static_cast<char16_t>(b) : decode(run.substr(i, n));
             i += n;
         }
     }

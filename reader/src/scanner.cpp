@@ -14,9 +14,9 @@ using detail::isAlpha;
 using detail::isDigit;
 using detail::lower;
 
-constexpr std::size_t LONGEST_NAME = std::max_element(std::begin(LINK_SCHEMES), std::end(LINK_SCHEMES), [](auto& a, auto& b) {
-    return a.name.size() < b.name.size();
-})->name.size();
+constexpr std::size_t LONGEST_NAME =
+    std::max_element(std::begin(LINK_SCHEMES), std::end(LINK_SCHEMES),
+                     [](auto& a, auto& b) { return a.name.size() < b.name.size(); }) -> name.size();
 constexpr std::string_view SEPARATORS[] = {"://", ":\\/\\/", "%3a%2f%2f"};
 
 // The bytes that end a link.
@@ -32,8 +32,8 @@ constexpr std::array<bool, 256> ENDS_LINK = [] {
 bool isSchemeName(std::string_view word) noexcept
 {
     return std::any_of(std::begin(LINK_SCHEMES), std::end(LINK_SCHEMES), [&](const LinkScheme& scheme) {
-        return scheme.name.size() == word.size() &&
-               std::equal(scheme.name.begin(), scheme.name.end(), word.begin(), [](char a, char b) { return a == lower(b); });
+        return scheme.name.size() == word.size() && std::equal(scheme.name.begin(), scheme.name.end(), word.begin(),
+                                                               [](char a, char b) { return a == lower(b); });
     });
 }
 

@@ -212,11 +212,28 @@ TEST(GbkConverter, ReadsBytesAsTheSystemConverterReadsThem)
     std::u16string expected(text.size(), u'#');
     expected.resize(static_cast<std::size_t>(detail::gbkToUtf16(*system, text, expected.data()) - expected.data()));
 
+    // UTF-8 straight from GBK, as the command line and the windows read it, says the same.
+    std::string expectedUtf8;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        char32_t c = expected[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < expected.size() && expected[i + 1] >= 0xDC00 &&
+            expected[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (expected[++i] - 0xDC00u);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        std::string percent;  // percent-encoded UTF-8, decoded back to bytes
+        appendPercentEncoded(c, percent);
+        for (std::size_t k = 0; k < percent.size(); k += 3)
+            expectedUtf8 += static_cast<char>(std::stoi(percent.substr(k + 1, 2), nullptr, 16));
+    }
     GbkConverter converter;
     for (int pass = 0; pass < 2; ++pass) {  // learning, then known
         std::u16string units(text.size(), u'#');
         units.resize(static_cast<std::size_t>(converter.toUtf16(text, units.data()) - units.data()));
         EXPECT_TRUE(units == expected) << "pass " << pass;
+        std::string utf8;
+        converter.appendUtf8(text, utf8);
+        EXPECT_TRUE(utf8 == expectedUtf8) << "pass " << pass;
     }
 }
 

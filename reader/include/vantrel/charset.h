@@ -95,6 +95,10 @@ private:
     // percent-encoded UTF-8 where GBK has none; returns the end.
     char* putGbk(char16_t c, char* out);
     char16_t learnPair(unsigned char lead, unsigned char trail);
+    // The character of a lead and a trail byte, learnt on first use: the one
+    // lookup behind both readings of GBK. NOT_ONE_UNIT when the system's
+    // converter does not read the pair as one character.
+    char16_t pairUnicode(unsigned char lead, unsigned char trail);
 
     std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> backend_;
     bool opened_ = false;

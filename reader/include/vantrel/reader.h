@@ -57,8 +57,8 @@ struct LinkScheme {
     bool variant;
 };
 inline constexpr LinkScheme LINK_SCHEMES[] = {
-    {"thunder", LinkFormat::Thunder, false},   {"flashget", LinkFormat::Flashget, false},
-    {"qqdl", LinkFormat::Qqdl, false},         {"thunderxl", LinkFormat::Thunder, true},
+    {"thunder", LinkFormat::Thunder, false}, {"flashget", LinkFormat::Flashget, false},
+    {"qqdl", LinkFormat::Qqdl, false},       {"thunderxl", LinkFormat::Thunder, true},
     {"fg", LinkFormat::Flashget, true},
 };
 
