@@ -52,7 +52,7 @@ set(flags -std=c++20 -fsyntax-only
     -DVANTREL_APP_ID=\"${VANTREL_APP_ID}\"
     -isystem ${qt} -isystem ${qt}/QtCore -isystem ${qt}/QtGui -isystem ${qt}/QtWidgets
     -I${ui_dir} -I${out}
-    -I${PROJECT_SOURCE_DIR}/codec/include -I${PROJECT_SOURCE_DIR}/reader/include
+    -I${PROJECT_SOURCE_DIR}/codec/include -I${PROJECT_SOURCE_DIR}/reader/include -I${PROJECT_SOURCE_DIR}/app/include
     -I${PROJECT_BINARY_DIR}/generated
     # The project's warnings, as for every target.
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
@@ -61,7 +61,8 @@ if(CMAKE_COMPILE_WARNING_AS_ERROR)
 endif()
 
 file(GLOB library_headers CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/codec/include/vantrel/*.h ${PROJECT_SOURCE_DIR}/reader/include/vantrel/*.h)
+    ${PROJECT_SOURCE_DIR}/codec/include/vantrel/*.h ${PROJECT_SOURCE_DIR}/reader/include/vantrel/*.h
+    ${PROJECT_SOURCE_DIR}/app/include/vantrel/app/*.h)
 set(stamps)
 foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME_WE)
