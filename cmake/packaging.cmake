@@ -103,8 +103,9 @@ if(TARGET vantrel)
         "are Chinese. Without a Song (Ming) and a sans-serif CJK font they show\n"
         "as empty boxes, so it recommends one of each.\n")
     # Each pair: the face the window asks for, or Noto CJK, which has both.
+    # Qt's own texts in Chinese (its buttons and menus) come from Qt's translations.
     set(CPACK_DEBIAN_VANTREL_WINDOW_PACKAGE_RECOMMENDS
-        "fonts-arphic-uming | fonts-noto-cjk, fonts-wqy-microhei | fonts-noto-cjk")
+        "fonts-arphic-uming | fonts-noto-cjk, fonts-wqy-microhei | fonts-noto-cjk, qttranslations5-l10n")
 endif()
 
 if(TARGET vantrel_cli)

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <QUrl>
 #include <QWindow>
@@ -40,9 +41,17 @@ void speakChinese()
     if (done)
         return;
     done = true;
+    // Qt's own texts (the message boxes' button, the edit boxes' menu) from
+    // Qt's translations where the system has them: Debian 12 ships them for
+    // Qt 5 only (qttranslations5-l10n), and Qt 6 reads those too.
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(u":/translations/qtbase_zh_CN.qm"_s))
-        QCoreApplication::installTranslator(translator);
+    for (const QString& folder :
+         {QLibraryInfo::path(QLibraryInfo::TranslationsPath), u"/usr/share/qt5/translations"_s}) {
+        if (translator->load(u"qtbase_zh_CN"_s, folder)) {
+            QCoreApplication::installTranslator(translator);
+            break;
+        }
+    }
     // Han characters are drawn differently for Chinese and Japanese. Fonts
     // that cover both (Noto CJK, Source Han) name a face for each, and the
     // system's language picks one: the texts are Chinese, so their
