@@ -55,14 +55,7 @@ public:
             batch.output += '\n';
             return;
         }
-        Json r = record(file_, number, {});
-        r["input"] = nullptr;  // not kept
-        r["format"] = nullptr;
-        r["address"] = nullptr;
-        r["charset"] = nullptr;
-        r["repairs"] = Json::array();
-        r["error"] = LINE_TOO_LONG;
-        appendRecord(r, batch.output);
+        appendRecord(failedRecord(file_, number, std::nullopt, nullptr, false, LINE_TOO_LONG), batch.output);
     }
 
 private:

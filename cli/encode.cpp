@@ -107,16 +107,7 @@ private:
             batch.output += '\n';
             return;
         }
-        Json r = record(file_, number, line.value_or(std::string_view()));
-        if (!line)
-            r["input"] = nullptr;
-        r["format"] = formatName(options_.to);
-        r["address"] = nullptr;
-        r["charset"] = nullptr;
-        r["link"] = nullptr;
-        r["repairs"] = Json::array();
-        r["error"] = why;
-        appendRecord(r, batch.output);
+        appendRecord(failedRecord(file_, number, line, formatName(options_.to), true, why), batch.output);
     }
 
     // How the line's text is written: as told, UTF-8 after a byte-order

@@ -58,6 +58,22 @@ Json record(std::string_view file, std::uint64_t line, std::string_view text)
     return {{"file", asUtf8(file)}, {"line", line}, {"input", asUtf8(text)}};
 }
 
+Json failedRecord(std::string_view file, std::uint64_t line, std::optional<std::string_view> text, Json format,
+                  bool withLink, std::string_view why)
+{
+    Json r = record(file, line, text.value_or(std::string_view()));
+    if (!text)
+        r["input"] = nullptr;
+    r["format"] = std::move(format);
+    r["address"] = nullptr;
+    r["charset"] = nullptr;
+    if (withLink)
+        r["link"] = nullptr;
+    r["repairs"] = Json::array();
+    r["error"] = why;
+    return r;
+}
+
 void addReading(Json& record, const Reading& reading, const Options& options, GbkConverter& gbk)
 {
     record["format"] = reading.format == LinkFormat::None ? Json() : Json(formatName(reading.format));

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,11 @@ int convertEachInput(const Options& options, Reporter& reporter)
 
 // A JSON record's common fields: file, line, input.
 Json record(std::string_view file, std::uint64_t line, std::string_view text);
+// The record of a line that gave no result: its input (null for a line too
+// long to keep), the format if known, a null link where records carry one
+// (encode's), and why.
+Json failedRecord(std::string_view file, std::uint64_t line, std::optional<std::string_view> text, Json format,
+                  bool withLink, std::string_view why);
 // The reading's fields: format, address (as UTF-8), charset, repairs, error;
 // with --url, the address as a URL too.
 void addReading(Json& record, const Reading& reading, const Options& options, GbkConverter& gbk);
