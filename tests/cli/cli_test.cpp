@@ -20,6 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+// Built with a sanitizer, as the program under test is then too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 const std::string THUNDER = "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=";
 const std::string CHINESE_GBK_THUNDER = "thunder://QUFodHRwOi8vc3J2L9bQzsQuemlwWlo=";  // http://srv/中文.zip in GBK
 const std::string CHINESE_UTF8_THUNDER = "thunder://QUFodHRwOi8vc3J2L+S4reaWhy56aXBaWg==";
@@ -428,7 +438,7 @@ TEST_F(Cli, HelpReadsAsPlainText)
 }
 
 #ifndef _WIN32
-TEST_F(Cli, EveryFailureIsReported)
+TEST_F(Cli, WriteFailuresAreReported)
 {
     // Output that cannot be written, also that of --help and --version.
     const std::string links = file("links.txt", THUNDER + "\n");
@@ -438,18 +448,24 @@ TEST_F(Cli, EveryFailureIsReported)
         EXPECT_EQ(full.status, 2) << args[0];
         EXPECT_EQ(full.err, "vantrel-cli: cannot write the output: No space left on device\n") << args[0];
     }
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // Too little memory: the least address space in which the program starts
-    // at all, and a little more, is far from enough for these lines.
+}
+
+TEST_F(Cli, RunningOutOfMemoryIsReported)
+{
+    // The least address space in which the program starts at all, and a
+    // little more, is far from enough for these lines. (The sanitizers
+    // reserve terabytes of address space: no limit suits them.)
+    if (SANITIZED)
+        GTEST_SKIP() << "a limit on address space stops the sanitizers' runtime";
     long least = 16 << 10;
-    while (runCliAfter("ulimit -v " + std::to_string(least), {"--version"}).status != 0)
+    while (least < (1 << 20) && runCliAfter("ulimit -v " + std::to_string(least), {"--version"}).status != 0)
         least += 4 << 10;
+    ASSERT_LT(least, 1 << 20) << "vantrel-cli --version does not start in 1 GiB of address space";
     const std::string big = file("big.txt", std::string(3 << 20, 'a') + "\n" + std::string(3 << 20, 'b') + "\n");
     const Result starved =
         runCliAfter("ulimit -v " + std::to_string(least + (8 << 10)), {"encode", "--to", "thunder", big});
     EXPECT_EQ(starved.status, 2) << starved.err;
     EXPECT_EQ(starved.err, "vantrel-cli: out of memory\n");
-#endif
 }
 #endif
 
