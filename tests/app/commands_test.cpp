@@ -112,82 +112,49 @@ TEST_P(CommandTable, OutputAndMessages)
 
 const Message ERROR_NO_THUNDER{Icon::Error, std::u16string(NO_THUNDER_ADDRESS)};
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Conversions, CommandTable,
-    ::testing::Values(
-        Row{"ToThunder", &Commands::makeThunderLink, u"http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", {}},
-        Row{"ToFlashget",
-            &Commands::makeFlashgetLink,
-            u"http://srv/f.zip",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd",
-            {}},
-        Row{"ChineseToThunderInGbk",
-            &Commands::makeThunderLink,
-            u"http://srv/中文.zip",
-            "thunder://QUFodHRwOi8vc3J2L9bQzsQuemlwWlo=",
-            {}},
-        Row{"FromThunder", &Commands::readThunderLink, THUNDER, "http://srv/f.zip", {}},
-        Row{"ChineseFromThunder", &Commands::readThunderLink, CHINESE_THUNDER, "http://srv/中文.zip", {}},
-        Row{"FromFlashget", &Commands::readFlashgetLink, FLASHGET, "http://srv/f.zip", {}},
-        Row{"QqdlFromEither", &Commands::readFlashgetLink, u"qqdl://aHR0cDovL3Nydi9mLnppcA==", "http://srv/f.zip", {}},
-        // One line, its line break included, converts whole.
-        Row{"OneLineWithItsBreak",
-            &Commands::makeThunderLink,
-            u"http://srv/f.zip\n",
-            toThunderLink(Text("http://srv/f.zip\n")).str(),
-            {}},
-        Row{"OneLinkWithItsBreak", &Commands::readThunderLink, THUNDER + u"\r\n", "http://srv/f.zip", {}},
-        // Several lines, line by line, with their own breaks.
-        Row{"LinesToThunder",
-            &Commands::makeThunderLink,
-            u"http://srv/f.zip\r\n\r\n \thttp://srv/中文.zip\r",
-            "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\r\n\r\n" +
-                toThunderLink(Text(" \thttp://srv/\xD6\xD0\xCE\xC4.zip")).str() + "\r",
-            {}},
-        Row{"LinesFromThunder",
-            &Commands::readThunderLink,
-            THUNDER + u"\n" + CHINESE_THUNDER + u"\n\n" + FLASHGET,
-            "http://srv/f.zip\nhttp://srv/中文.zip\n\nhttp://srv/f.zip",
-            {}},
-        Row{"LinesWithoutAddresses",
-            &Commands::readThunderLink,
-            u"nothing\n" + THUNDER + u"\nthunder://!!!!",
-            "\nhttp://srv/f.zip\n",
-            {{Icon::Error, linesWithoutThunderAddress(2)}}}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Conversions, CommandTable, ::testing::Values(
+    Row{"ToThunder", &Commands::makeThunderLink, u"http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", {}},
+    Row{"ToFlashget", &Commands::makeFlashgetLink, u"http://srv/f.zip",
+        "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", {}},
+    Row{"ChineseToThunderInGbk", &Commands::makeThunderLink, u"http://srv/中文.zip",
+        "thunder://QUFodHRwOi8vc3J2L9bQzsQuemlwWlo=", {}},
+    Row{"FromThunder", &Commands::readThunderLink, THUNDER, "http://srv/f.zip", {}},
+    Row{"ChineseFromThunder", &Commands::readThunderLink, CHINESE_THUNDER, "http://srv/中文.zip", {}},
+    Row{"FromFlashget", &Commands::readFlashgetLink, FLASHGET, "http://srv/f.zip", {}},
+    Row{"QqdlFromEither", &Commands::readFlashgetLink, u"qqdl://aHR0cDovL3Nydi9mLnppcA==", "http://srv/f.zip", {}},
+    // One line, its line break included, converts whole.
+    Row{"OneLineWithItsBreak", &Commands::makeThunderLink, u"http://srv/f.zip\n",
+        toThunderLink(Text("http://srv/f.zip\n")).str(), {}},
+    Row{"OneLinkWithItsBreak", &Commands::readThunderLink, THUNDER + u"\r\n", "http://srv/f.zip", {}},
+    // Several lines, line by line, with their own breaks.
+    Row{"LinesToThunder", &Commands::makeThunderLink, u"http://srv/f.zip\r\n\r\n \thttp://srv/中文.zip\r",
+        "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\r\n\r\n" + toThunderLink(Text(" \thttp://srv/\xD6\xD0\xCE\xC4.zip")).str() +
+            "\r",
+        {}},
+    Row{"LinesFromThunder", &Commands::readThunderLink, THUNDER + u"\n" + CHINESE_THUNDER + u"\n\n" + FLASHGET,
+        "http://srv/f.zip\nhttp://srv/中文.zip\n\nhttp://srv/f.zip", {}},
+    Row{"LinesWithoutAddresses", &Commands::readThunderLink, u"nothing\n" + THUNDER + u"\nthunder://!!!!",
+        "\nhttp://srv/f.zip\n", {{Icon::Error, linesWithoutThunderAddress(2)}}}),
     test_support::CaseName());
 // clang-format on
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, CommandTable,
-    ::testing::Values(Row{"EmptyToThunder",
-                          &Commands::makeThunderLink,
-                          u"",
-                          "previous result",
-                          {{Icon::Error, std::u16string(ASK_FOR_ADDRESS)}}},
-                      Row{"EmptyToFlashget",
-                          &Commands::makeFlashgetLink,
-                          u"",
-                          "previous result",
-                          {{Icon::Error, std::u16string(ASK_FOR_ADDRESS)}}},
-                      Row{"EmptyFromThunder",
-                          &Commands::readThunderLink,
-                          u"",
-                          "previous result",
-                          {{Icon::Error, std::u16string(ASK_FOR_THUNDER_LINK)}}},
-                      Row{"EmptyFromFlashget",
-                          &Commands::readFlashgetLink,
-                          u"",
-                          "previous result",
-                          {{Icon::Error, std::u16string(ASK_FOR_FLASHGET_LINK)}}},
-                      Row{"NoAddress", &Commands::readThunderLink, u"not a link", "", {ERROR_NO_THUNDER}},
-                      Row{"TextInFront", &Commands::readThunderLink, u"下载" + THUNDER, "", {ERROR_NO_THUNDER}},
-                      Row{"NoFlashgetAddress",
-                          &Commands::readFlashgetLink,
-                          u"not a link",
-                          "",
-                          {{Icon::Error, std::u16string(NO_FLASHGET_ADDRESS)}}}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Refusals, CommandTable, ::testing::Values(
+    Row{"EmptyToThunder", &Commands::makeThunderLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_ADDRESS)}}},
+    Row{"EmptyToFlashget", &Commands::makeFlashgetLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_ADDRESS)}}},
+    Row{"EmptyFromThunder", &Commands::readThunderLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_THUNDER_LINK)}}},
+    Row{"EmptyFromFlashget", &Commands::readFlashgetLink, u"", "previous result",
+        {{Icon::Error, std::u16string(ASK_FOR_FLASHGET_LINK)}}},
+    Row{"NoAddress", &Commands::readThunderLink, u"not a link", "", {ERROR_NO_THUNDER}},
+    Row{"TextInFront", &Commands::readThunderLink, u"下载" + THUNDER, "", {ERROR_NO_THUNDER}},
+    Row{"NoFlashgetAddress", &Commands::readFlashgetLink, u"not a link", "",
+        {{Icon::Error, std::u16string(NO_FLASHGET_ADDRESS)}}}),
     test_support::CaseName());
 // clang-format on
 

@@ -137,33 +137,26 @@ TEST_P(ExitStatus, SaysWhatHappened)
     EXPECT_NE(r.err.find(GetParam().errorContains), std::string::npos) << r.err;
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExitStatus,
-    ::testing::Values(
-        Status{"AllConverted", {"decode"}, THUNDER + "\n" + THUNDER, 0, ""},
-        Status{"EmptyInput", {"decode"}, "", 0, ""},
-        Status{"SomeFailed", {"decode"}, THUNDER + "\nnonsense\n", 1, "-:2: "},
-        Status{"QuietSaysNothing", {"-q", "decode"}, "nonsense\n", 1, ""},
-        Status{"MissingFileIsNamed", {"decode", "no-such-file.txt"}, "", 2, "no-such-file.txt"},
-        Status{"UnknownCommand", {"frob"}, "", 2, "unknown command 'frob'"},
-        Status{"UnknownOption", {"decode", "--frob"}, "", 2, "--frob"},
-        Status{"EncodeWithoutTarget", {"encode"}, "", 2, "--to"},
-        Status{"BadCharset", {"--charset", "latin1", "decode"}, "", 2, "latin1"}, Status{"Help", {"--help"}, "", 0, ""},
-        Status{"EncodeRefusesBytesThatAreNotUtf8",
-               {"encode", "--to", "thunder", "--input-charset", "utf-8"},
-               "http://srv/\xD6\xD0\n",
-               1,
-               "-:1: not UTF-8"},
-        Status{
-            "EncodeRefusesBytesThatAreNotGbk", {"encode", "--to", "thunder"}, "http://srv/\x80\n", 1, "-:1: not GBK"},
-        Status{"UnknownFormatNamed",
-               {"encode", "--to", "xl"},
-               "",
-               2,
-               "unknown format \"xl\": use thunder, flashget or qqdl"},
-        Status{"ExtractFindsNoLink", {"extract"}, "no link here\n", 1, ""},
-        Status{"UrlAndRawTogether", {"decode", "--url", "--raw"}, "", 2, "--url"}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus, ::testing::Values(
+    Status{"AllConverted", {"decode"}, THUNDER + "\n" + THUNDER, 0, ""},
+    Status{"EmptyInput", {"decode"}, "", 0, ""},
+    Status{"SomeFailed", {"decode"}, THUNDER + "\nnonsense\n", 1, "-:2: "},
+    Status{"QuietSaysNothing", {"-q", "decode"}, "nonsense\n", 1, ""},
+    Status{"MissingFileIsNamed", {"decode", "no-such-file.txt"}, "", 2, "no-such-file.txt"},
+    Status{"UnknownCommand", {"frob"}, "", 2, "unknown command 'frob'"},
+    Status{"UnknownOption", {"decode", "--frob"}, "", 2, "--frob"},
+    Status{"EncodeWithoutTarget", {"encode"}, "", 2, "--to"},
+    Status{"BadCharset", {"--charset", "latin1", "decode"}, "", 2, "latin1"},
+    Status{"Help", {"--help"}, "", 0, ""},
+    Status{"EncodeRefusesBytesThatAreNotUtf8", {"encode", "--to", "thunder", "--input-charset", "utf-8"},
+           "http://srv/\xD6\xD0\n", 1, "-:1: not UTF-8"},
+    Status{"EncodeRefusesBytesThatAreNotGbk", {"encode", "--to", "thunder"}, "http://srv/\x80\n", 1, "-:1: not GBK"},
+    Status{"UnknownFormatNamed", {"encode", "--to", "xl"}, "", 2,
+           "unknown format \"xl\": use thunder, flashget or qqdl"},
+    Status{"ExtractFindsNoLink", {"extract"}, "no link here\n", 1, ""},
+    Status{"UrlAndRawTogether", {"decode", "--url", "--raw"}, "", 2, "--url"}),
     vantrel::test_support::CaseName());
 // clang-format on
 

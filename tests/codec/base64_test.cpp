@@ -57,24 +57,31 @@ TEST_P(StandardVectors, BulkFormsGiveTheSameBytes)
     EXPECT_EQ(buffer, withoutZeros(v.bytes));
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(Rfc4648, StandardVectors,
-                         ::testing::Values(Vector{"Empty", "", ""}, Vector{"f", "f", "Zg=="},
-                                           Vector{"fo", "fo", "Zm8="}, Vector{"foo", "foo", "Zm9v"},
-                                           Vector{"foob", "foob", "Zm9vYg=="}, Vector{"fooba", "fooba", "Zm9vYmE="},
-                                           Vector{"foobar", "foobar", "Zm9vYmFy"}),
-                         test_support::CaseName());
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rfc4648, StandardVectors, ::testing::Values(
+    Vector{"Empty", "", ""},
+    Vector{"f", "f", "Zg=="},
+    Vector{"fo", "fo", "Zm8="},
+    Vector{"foo", "foo", "Zm9v"},
+    Vector{"foob", "foob", "Zm9vYg=="},
+    Vector{"fooba", "fooba", "Zm9vYmE="},
+    Vector{"foobar", "foobar", "Zm9vYmFy"}),
+    test_support::CaseName());
 // clang-format on
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Links, StandardVectors,
-    ::testing::Values(Vector{"OneByte", "A", "QQ=="}, Vector{"TwoBytes", "AB", "QUI="},
-                      Vector{"ThreeBytes", "ABC", "QUJD"}, Vector{"FourBytes", "ABCD", "QUJDRA=="},
-                      Vector{"ThunderWrapped", "AAabcZZ", "QUFhYmNaWg=="},
-                      Vector{"ThunderWrappedFtp", "AAftp://x/1.zipZZ", "QUFmdHA6Ly94LzEuemlwWlo="},
-                      Vector{"FlashgetWrapped", "[FLASHGET]abc[FLASHGET]", "W0ZMQVNIR0VUXWFiY1tGTEFTSEdFVF0="},
-                      Vector{"GbkDoubleByte", "AA\xD6\xD0ZZ", "QUHW0Fpa"}, Vector{"AllOnes", "\xFF\xFF\xFF", "////"}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Links, StandardVectors, ::testing::Values(
+    Vector{"OneByte", "A", "QQ=="},
+    Vector{"TwoBytes", "AB", "QUI="},
+    Vector{"ThreeBytes", "ABC", "QUJD"},
+    Vector{"FourBytes", "ABCD", "QUJDRA=="},
+    Vector{"ThunderWrapped", "AAabcZZ", "QUFhYmNaWg=="},
+    Vector{"ThunderWrappedFtp", "AAftp://x/1.zipZZ", "QUFmdHA6Ly94LzEuemlwWlo="},
+    Vector{"FlashgetWrapped", "[FLASHGET]abc[FLASHGET]", "W0ZMQVNIR0VUXWFiY1tGTEFTSEdFVF0="},
+    Vector{"GbkDoubleByte", "AA\xD6\xD0ZZ", "QUHW0Fpa"},
+    Vector{"AllOnes", "\xFF\xFF\xFF", "////"}),
     test_support::CaseName());
 // clang-format on
 
@@ -114,21 +121,28 @@ TEST_P(LenientDecoding, DecodesAsLinksExpect)
     EXPECT_EQ(base64Decode(GetParam().base64), GetParam().bytes);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LenientDecoding,
-    ::testing::Values(
-        Lenient{"LengthThree", "QUI", ""}, Lenient{"LengthSeven", "QUJDRA=", ""}, Lenient{"Unpadded", "QUFhYmNaWg", ""},
-        Lenient{"TrailingLineFeed", "QUJD\n", ""}, Lenient{"LowerCaseIsOtherData", "qujd", "\xAA\xE8\xDD"},
-        Lenient{"QuestionMarkAsPlus", "QU?D", "\x41\x4F\x83"}, Lenient{"BlankAsPlus", "QU D", "\x41\x4F\x83"},
-        Lenient{"UrlSafeMinusAsPlus", "QU-D", "\x41\x4F\x83"},
-        Lenient{"UrlSafeUnderscoreAsPlus", "QU_D", "\x41\x4F\x83"}, Lenient{"InnerPadAsPlus", "QU=D", "\x41\x4F\x83"},
-        Lenient{"PadBeforeNonPad", "QQ=A", "\x41\x0F\x80"},
-        Lenient{"PadsInsideTheText", "QUJDRA==QUJD", "\x41\x42\x43\x44\x0F\xBE\x41\x42\x43"},
-        Lenient{"ThreePads", "A===", "\x03\xE0"}, Lenient{"FourPads", "====", "\xFB\xE0"},
-        Lenient{"ZerosOnly", "AAAA", ""}, Lenient{"ZeroInTheData", "QQBC", "\x41\x42"},
-        Lenient{"LeadingZeroByte", "AP8=", "\xFF"}, Lenient{"NonZeroPadBitsGiveAByte", "QUJ=", "\x41\x42\x40"},
-        Lenient{"NonZeroPadBitsTwoPads", "QR==", "\x41\x10"}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, LenientDecoding, ::testing::Values(
+    Lenient{"LengthThree", "QUI", ""},
+    Lenient{"LengthSeven", "QUJDRA=", ""},
+    Lenient{"Unpadded", "QUFhYmNaWg", ""},
+    Lenient{"TrailingLineFeed", "QUJD\n", ""},
+    Lenient{"LowerCaseIsOtherData", "qujd", "\xAA\xE8\xDD"},
+    Lenient{"QuestionMarkAsPlus", "QU?D", "\x41\x4F\x83"},
+    Lenient{"BlankAsPlus", "QU D", "\x41\x4F\x83"},
+    Lenient{"UrlSafeMinusAsPlus", "QU-D", "\x41\x4F\x83"},
+    Lenient{"UrlSafeUnderscoreAsPlus", "QU_D", "\x41\x4F\x83"},
+    Lenient{"InnerPadAsPlus", "QU=D", "\x41\x4F\x83"},
+    Lenient{"PadBeforeNonPad", "QQ=A", "\x41\x0F\x80"},
+    Lenient{"PadsInsideTheText", "QUJDRA==QUJD", "\x41\x42\x43\x44\x0F\xBE\x41\x42\x43"},
+    Lenient{"ThreePads", "A===", "\x03\xE0"},
+    Lenient{"FourPads", "====", "\xFB\xE0"},
+    Lenient{"ZerosOnly", "AAAA", ""},
+    Lenient{"ZeroInTheData", "QQBC", "\x41\x42"},
+    Lenient{"LeadingZeroByte", "AP8=", "\xFF"},
+    Lenient{"NonZeroPadBitsGiveAByte", "QUJ=", "\x41\x42\x40"},
+    Lenient{"NonZeroPadBitsTwoPads", "QR==", "\x41\x10"}),
     test_support::CaseName());
 // clang-format on
 

@@ -34,21 +34,19 @@ TEST_P(LinkExamples, EncodeAndDecodeEveryFormat)
     EXPECT_EQ(fromQqdlLink(e.qqdl), e.address);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Formats, LinkExamples,
-    ::testing::Values(
-        Example{"NoPad", "ftp://srv/a", "thunder://QUFmdHA6Ly9zcnYvYVpa",
-                "Flashget://W0ZMQVNIR0VUXWZ0cDovL3Nydi9hW0ZMQVNIR0VUXQ==", "qqdl://ZnRwOi8vc3J2L2E="},
-        Example{"OnePad", "http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=",
-                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi9mLnppcA=="},
-        Example{"TwoPads", "http://srv/file", "thunder://QUFodHRwOi8vc3J2L2ZpbGVaWg==",
-                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZmlsZVtGTEFTSEdFVF0=", "qqdl://aHR0cDovL3Nydi9maWxl"},
-        Example{"GbkBytes", "http://srv/\xD6\xD0\xCE\xC4.txt", "thunder://QUFodHRwOi8vc3J2L9bQzsQudHh0Wlo=",
-                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYv1tDOxC50eHRbRkxBU0hHRVRd",
-                "qqdl://aHR0cDovL3Nydi/W0M7ELnR4dA=="},
-        Example{"Blanks", "   ",
-                "thunder://QUEgICBaWg==", "Flashget://W0ZMQVNIR0VUXSAgIFtGTEFTSEdFVF0=", "qqdl://ICAg"}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Formats, LinkExamples, ::testing::Values(
+    Example{"NoPad", "ftp://srv/a", "thunder://QUFmdHA6Ly9zcnYvYVpa",
+            "Flashget://W0ZMQVNIR0VUXWZ0cDovL3Nydi9hW0ZMQVNIR0VUXQ==", "qqdl://ZnRwOi8vc3J2L2E="},
+    Example{"OnePad", "http://srv/f.zip", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=",
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi9mLnppcA=="},
+    Example{"TwoPads", "http://srv/file", "thunder://QUFodHRwOi8vc3J2L2ZpbGVaWg==",
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZmlsZVtGTEFTSEdFVF0=", "qqdl://aHR0cDovL3Nydi9maWxl"},
+    Example{"GbkBytes", "http://srv/\xD6\xD0\xCE\xC4.txt", "thunder://QUFodHRwOi8vc3J2L9bQzsQudHh0Wlo=",
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYv1tDOxC50eHRbRkxBU0hHRVRd", "qqdl://aHR0cDovL3Nydi/W0M7ELnR4dA=="},
+    Example{"Blanks", "   ", "thunder://QUEgICBaWg==", "Flashget://W0ZMQVNIR0VUXSAgIFtGTEFTSEdFVF0=",
+            "qqdl://ICAg"}),
     test_support::CaseName());
 // clang-format on
 
@@ -66,32 +64,30 @@ TEST_P(LinkReading, DecodesAsExpected)
     EXPECT_EQ(GetParam().decode(GetParam().link), GetParam().expected);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LinkReading,
-    ::testing::Values(
-        Reading{"ThunderSchemeIsNotRead", fromThunderLink,
-                "Thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", "http://srv/f.zip"},
-        Reading{"ThunderAnyTenBytesBeforePayload", fromThunderLink,
-                "0123456789QUFodHRwOi8vc3J2L2YuemlwWlo=", "http://srv/f.zip"},
-        Reading{"ThunderBlanksInFrontShiftThePayload", fromThunderLink, "  thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", ""},
-        Reading{"ThunderTrailingLineBreak", fromThunderLink, "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\n", ""},
-        Reading{"ThunderPrefixOnly", fromThunderLink, "thunder://", ""},
-        Reading{"ThunderShorterThanPrefix", fromThunderLink, "thun", ""},
-        Reading{"ThunderNotALink", fromThunderLink, "http://srv/f.zip", ""},
-        Reading{"FlashgetAmpersandTailDropped", fromFlashgetLink,
-                "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd&abc", "http://srv/f.zip"},
-        Reading{"FlashgetTextInFront", fromFlashgetLink,
-                "see Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "http://srv/f.zip"},
-        Reading{"FlashgetLowerCaseSchemeNotFound", fromFlashgetLink,
-                "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
-        Reading{"FlashgetMixedCaseSchemeNotFound", fromFlashgetLink,
-                "FlashGet://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
-        Reading{"FlashgetAmpersandBeforePrefix", fromFlashgetLink,
-                "&Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
-        // Not framed by markers at both ends: every marker goes, wherever it stands.
-        Reading{"FlashgetStrayMarkersDeleted", fromFlashgetLink, "Flashget://W0ZMQVNIR0VUXWFiW0ZMQVNIR0VUXWNk", "abcd"},
-        Reading{"FlashgetNoMarkers", fromFlashgetLink, "Flashget://YWJj", "abc"}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, LinkReading, ::testing::Values(
+    Reading{"ThunderSchemeIsNotRead", fromThunderLink, "Thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", "http://srv/f.zip"},
+    Reading{"ThunderAnyTenBytesBeforePayload", fromThunderLink, "0123456789QUFodHRwOi8vc3J2L2YuemlwWlo=",
+            "http://srv/f.zip"},
+    Reading{"ThunderBlanksInFrontShiftThePayload", fromThunderLink, "  thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=", ""},
+    Reading{"ThunderTrailingLineBreak", fromThunderLink, "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\n", ""},
+    Reading{"ThunderPrefixOnly", fromThunderLink, "thunder://", ""},
+    Reading{"ThunderShorterThanPrefix", fromThunderLink, "thun", ""},
+    Reading{"ThunderNotALink", fromThunderLink, "http://srv/f.zip", ""},
+    Reading{"FlashgetAmpersandTailDropped", fromFlashgetLink,
+            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd&abc", "http://srv/f.zip"},
+    Reading{"FlashgetTextInFront", fromFlashgetLink,
+            "see Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", "http://srv/f.zip"},
+    Reading{"FlashgetLowerCaseSchemeNotFound", fromFlashgetLink,
+            "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+    Reading{"FlashgetMixedCaseSchemeNotFound", fromFlashgetLink,
+            "FlashGet://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+    Reading{"FlashgetAmpersandBeforePrefix", fromFlashgetLink,
+            "&Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd", ""},
+    // Not framed by markers at both ends: every marker goes, wherever it stands.
+    Reading{"FlashgetStrayMarkersDeleted", fromFlashgetLink, "Flashget://W0ZMQVNIR0VUXWFiW0ZMQVNIR0VUXWNk", "abcd"},
+    Reading{"FlashgetNoMarkers", fromFlashgetLink, "Flashget://YWJj", "abc"}),
     test_support::CaseName());
 // clang-format on
 
@@ -107,17 +103,20 @@ TEST_P(StripThunderMarkers, CutsTheAddressOut)
     EXPECT_EQ(stripThunderMarkers(GetParam().decoded), GetParam().expected);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StripThunderMarkers,
-    ::testing::Values(Stripping{"Framed", "AAhttp://srv/f.zipZZ", "http://srv/f.zip"},
-                      Stripping{"FramedEmpty", "AAZZ", ""},
-                      Stripping{"FramedHoldingMarkers", "AAx/ZZ/AA/ZZ.zipZZ", "x/ZZ/AA/ZZ.zip"},
-                      // Unframed texts: the address runs from after the first "AA" for b - 3 bytes.
-                      Stripping{"TrailingJunk", "AAabcZZjunk", "abc"}, Stripping{"JunkInFront", "xAAhelloZZ", "helloZ"},
-                      Stripping{"NoOpeningMarker", "helloZZ", "hel"}, Stripping{"NoClosingMarker", "AAhello", ""},
-                      Stripping{"ClosingBeforeOpening", "ZZAA", ""}, Stripping{"Overlapping", "AAZ", ""},
-                      Stripping{"Empty", "", ""}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, StripThunderMarkers, ::testing::Values(
+    Stripping{"Framed", "AAhttp://srv/f.zipZZ", "http://srv/f.zip"},
+    Stripping{"FramedEmpty", "AAZZ", ""},
+    Stripping{"FramedHoldingMarkers", "AAx/ZZ/AA/ZZ.zipZZ", "x/ZZ/AA/ZZ.zip"},
+    // Unframed texts: the address runs from after the first "AA" for b - 3 bytes.
+    Stripping{"TrailingJunk", "AAabcZZjunk", "abc"},
+    Stripping{"JunkInFront", "xAAhelloZZ", "helloZ"},
+    Stripping{"NoOpeningMarker", "helloZZ", "hel"},
+    Stripping{"NoClosingMarker", "AAhello", ""},
+    Stripping{"ClosingBeforeOpening", "ZZAA", ""},
+    Stripping{"Overlapping", "AAZ", ""},
+    Stripping{"Empty", "", ""}),
     test_support::CaseName());
 // clang-format on
 

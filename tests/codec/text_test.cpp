@@ -53,16 +53,19 @@ TEST_P(FindTextTest, FindsTheFirstOccurrenceFromStart)
     EXPECT_EQ(findText(c.text, c.sought, c.start), c.expected);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FindTextTest,
-    ::testing::Values(FindCase{"ClosingMarker", "AAftp://x/aZZ", "ZZ", 1, 12},
-                      FindCase{"EightByteAddress", "AAabcdefghZZ", "ZZ", 1, 11},
-                      FindCase{"Absent", "AAabcdefgh", "ZZ", 1, -1},
-                      FindCase{"CaseSensitive", "Thunder://", "thunder://", 1, -1},
-                      FindCase{"FirstOfSeveral", "xZZyZZ", "ZZ", 1, 2}, FindCase{"FromStart", "xZZyZZ", "ZZ", 3, 5},
-                      FindCase{"StartBelowOne", "xZZ", "ZZ", -5, 2}, FindCase{"StartPastEnd", "xZZ", "ZZ", 9, -1},
-                      FindCase{"InEmptyText", "", "ZZ", 1, -1}, FindCase{"EmptySought", "abc", "", 2, 2}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, FindTextTest, ::testing::Values(
+    FindCase{"ClosingMarker", "AAftp://x/aZZ", "ZZ", 1, 12},
+    FindCase{"EightByteAddress", "AAabcdefghZZ", "ZZ", 1, 11},
+    FindCase{"Absent", "AAabcdefgh", "ZZ", 1, -1},
+    FindCase{"CaseSensitive", "Thunder://", "thunder://", 1, -1},
+    FindCase{"FirstOfSeveral", "xZZyZZ", "ZZ", 1, 2},
+    FindCase{"FromStart", "xZZyZZ", "ZZ", 3, 5},
+    FindCase{"StartBelowOne", "xZZ", "ZZ", -5, 2},
+    FindCase{"StartPastEnd", "xZZ", "ZZ", 9, -1},
+    FindCase{"InEmptyText", "", "ZZ", 1, -1},
+    FindCase{"EmptySought", "abc", "", 2, 2}),
     test_support::CaseName());
 // clang-format on
 
@@ -81,16 +84,17 @@ TEST_P(MidTextTest, TakesAtMostCountBytes)
     EXPECT_EQ(midText(c.text, c.start, c.count), c.expected);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(Cases, MidTextTest,
-                         ::testing::Values(MidCase{"TextEndsFirst", "0123456789abcde", 11, 1000, "abcde"},
-                                           MidCase{"StartJustPastEnd", "0123456789abcde", 16, 1000, ""},
-                                           MidCase{"Middle", "0123456789abcde", 3, 2, "23"},
-                                           MidCase{"StartBelowOneCountsFromOne", "abc", 0, 2, "ab"},
-                                           MidCase{"NegativeStart", "abc", -1, 5, "abc"},
-                                           MidCase{"ZeroCount", "abc", 1, 0, ""},
-                                           MidCase{"NegativeCount", "abc", 1, -4, ""}),
-                         test_support::CaseName());
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, MidTextTest, ::testing::Values(
+    MidCase{"TextEndsFirst", "0123456789abcde", 11, 1000, "abcde"},
+    MidCase{"StartJustPastEnd", "0123456789abcde", 16, 1000, ""},
+    MidCase{"Middle", "0123456789abcde", 3, 2, "23"},
+    MidCase{"StartBelowOneCountsFromOne", "abc", 0, 2, "ab"},
+    MidCase{"NegativeStart", "abc", -1, 5, "abc"},
+    MidCase{"ZeroCount", "abc", 1, 0, ""},
+    MidCase{"NegativeCount", "abc", 1, -4, ""}),
+    test_support::CaseName());
 // clang-format on
 
 TEST(Text, LeftTextTakesTheFirstBytes)

@@ -70,28 +70,31 @@ TEST_P(UnicodeToGbk, FromUtf8AndUtf16)
     EXPECT_EQ(fromUtf16, GetParam().gbk);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnicodeToGbk,
-    ::testing::Values(ToGbk{"Empty", "", ""}, ToGbk{"Ascii", "http://srv/f.zip?a=1&b=2", "http://srv/f.zip?a=1&b=2"},
-                      ToGbk{"Chinese", "下载/中文.txt", "\xCF\xC2\xD4\xD8/\xD6\xD0\xCE\xC4.txt"},
-                      ToGbk{"QuestionMarkStays", "a?b", "a?b"}, ToGbk{"EuroSign", "€", "\x80"},
-                      ToGbk{"UserDefinedArea", "\uE000", "\xAA\xA1"},
-                      // Both write 0xFF; Windows reads it as no character, so it keeps the
-                      // character whole (ICU reads 0xFF back as U+F8F5).
-                      ToGbk{"PrivateUseF8F5", "\uF8F5", WINDOWS ? "%EF%A3%B5" : "\xFF"},
-                      // Outside GBK: UTF-8 bytes, percent-encoded, never "?" or a look-alike.
-                      ToGbk{"Emoji", "a😀b", "a%F0%9F%98%80b"}, ToGbk{"PlaneTwoIdeograph", "𠀀", "%F0%A0%80%80"},
-                      ToGbk{"Hangul", "한", "%ED%95%9C"},
-                      ToGbk{"MixedWithChinese", "中😀文", "\xD6\xD0%F0%9F%98%80\xCE\xC4"},
-                      ToGbk{"Zero", "a\0b"s, "a%00b"},
-                      ToGbk{"ZeroInALongRun", "http://a/\0bcdefghijklmnopqrstu"s, "http://a/%00bcdefghijklmnopqrstu"},
-                      ToGbk{"LongChinese", repeated(std::string(3000, 'x'), "中", 3000),
-                            repeated(std::string(3000, 'x'), "\xD6\xD0", 3000)},
-                      // A character refused deep in a long text, as a pair cut by where
-                      // converters take their pieces (8192 units is one of them).
-                      ToGbk{"EmojiInALongText", repeated("", "中", 8191) + "😀" + repeated("", "文", 100),
-                            repeated("", "\xD6\xD0", 8191) + "%F0%9F%98%80" + repeated("", "\xCE\xC4", 100)}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, UnicodeToGbk, ::testing::Values(
+    ToGbk{"Empty", "", ""},
+    ToGbk{"Ascii", "http://srv/f.zip?a=1&b=2", "http://srv/f.zip?a=1&b=2"},
+    ToGbk{"Chinese", "下载/中文.txt", "\xCF\xC2\xD4\xD8/\xD6\xD0\xCE\xC4.txt"},
+    ToGbk{"QuestionMarkStays", "a?b", "a?b"},
+    ToGbk{"EuroSign", "€", "\x80"},
+    ToGbk{"UserDefinedArea", "\uE000", "\xAA\xA1"},
+    // Both write 0xFF; Windows reads it as no character, so it keeps the
+    // character whole (ICU reads 0xFF back as U+F8F5).
+    ToGbk{"PrivateUseF8F5", "\uF8F5", WINDOWS ? "%EF%A3%B5" : "\xFF"},
+    // Outside GBK: UTF-8 bytes, percent-encoded, never "?" or a look-alike.
+    ToGbk{"Emoji", "a😀b", "a%F0%9F%98%80b"},
+    ToGbk{"PlaneTwoIdeograph", "𠀀", "%F0%A0%80%80"},
+    ToGbk{"Hangul", "한", "%ED%95%9C"},
+    ToGbk{"MixedWithChinese", "中😀文", "\xD6\xD0%F0%9F%98%80\xCE\xC4"},
+    ToGbk{"Zero", "a\0b"s, "a%00b"},
+    ToGbk{"ZeroInALongRun", "http://a/\0bcdefghijklmnopqrstu"s, "http://a/%00bcdefghijklmnopqrstu"},
+    ToGbk{"LongChinese", repeated(std::string(3000, 'x'), "中", 3000),
+          repeated(std::string(3000, 'x'), "\xD6\xD0", 3000)},
+    // A character refused deep in a long text, as a pair cut by where
+    // converters take their pieces (8192 units is one of them).
+    ToGbk{"EmojiInALongText", repeated("", "中", 8191) + "😀" + repeated("", "文", 100),
+          repeated("", "\xD6\xD0", 8191) + "%F0%9F%98%80" + repeated("", "\xCE\xC4", 100)}),
     test_support::CaseName());
 // clang-format on
 
@@ -125,24 +128,27 @@ TEST_P(GbkToUnicode, ToUtf8AndUtf16)
     EXPECT_EQ(units, utf16(GetParam().utf8));
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Table, GbkToUnicode,
-    ::testing::Values(FromGbk{"Empty", "", ""},
-                      FromGbk{"Chinese", "http://srv/\xD6\xD0\xCE\xC4.txt", "http://srv/中文.txt"},
-                      FromGbk{"Zero", "a\0b"s, "a\0b"s}, FromGbk{"BadTrailByte", "\x81\x30z", "\uFFFD0z"},
-                      FromGbk{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"}, FromGbk{"LeadByteAlone", "\x81", "\uFFFD"},
-                      FromGbk{"DeleteCharacter", "a\x7F", "a\x7F"}, FromGbk{"UserDefinedArea", "\xAA\xA1", "\uE000"},
-                      // Bytes no GBK character begins with. Both code pages read 0x80 as the
-                      // euro sign; 0xFF, ICU as U+F8F5, Windows as no character.
-                      FromGbk{"Byte80", "\x80", "\u20AC"}, FromGbk{"ByteFF", "\xFF", WINDOWS ? "\uFFFD" : "\uF8F5"},
-                      FromGbk{"LeadByteBeforeFF", "\x81\xFF", WINDOWS ? "\uFFFD\uFFFD" : "\uFFFD\uF8F5"},
-                      FromGbk{"LongWithAnOddStart", repeated("x", "\xD6\xD0", 5000), repeated("x", "中", 5000)},
-                      // Bytes refused deep in a long text, where a 16384-byte piece would end
-                      // between the lead byte and the byte after it.
-                      FromGbk{"BadTrailByteInALongText",
-                              repeated("x", "\xD6\xD0", 8191) + "\x81\x30" + repeated("", "\xCE\xC4", 100),
-                              repeated("x", "中", 8191) + "\uFFFD0" + repeated("", "文", 100)}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, GbkToUnicode, ::testing::Values(
+    FromGbk{"Empty", "", ""},
+    FromGbk{"Chinese", "http://srv/\xD6\xD0\xCE\xC4.txt", "http://srv/中文.txt"},
+    FromGbk{"Zero", "a\0b"s, "a\0b"s},
+    FromGbk{"BadTrailByte", "\x81\x30z", "\uFFFD0z"},
+    FromGbk{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"},
+    FromGbk{"LeadByteAlone", "\x81", "\uFFFD"},
+    FromGbk{"DeleteCharacter", "a\x7F", "a\x7F"},
+    FromGbk{"UserDefinedArea", "\xAA\xA1", "\uE000"},
+    // Bytes no GBK character begins with. Both code pages read 0x80 as the
+    // euro sign; 0xFF, ICU as U+F8F5, Windows as no character.
+    FromGbk{"Byte80", "\x80", "\u20AC"},
+    FromGbk{"ByteFF", "\xFF", WINDOWS ? "\uFFFD" : "\uF8F5"},
+    FromGbk{"LeadByteBeforeFF", "\x81\xFF", WINDOWS ? "\uFFFD\uFFFD" : "\uFFFD\uF8F5"},
+    FromGbk{"LongWithAnOddStart", repeated("x", "\xD6\xD0", 5000), repeated("x", "中", 5000)},
+    // Bytes refused deep in a long text, where a 16384-byte piece would end
+    // between the lead byte and the byte after it.
+    FromGbk{"BadTrailByteInALongText", repeated("x", "\xD6\xD0", 8191) + "\x81\x30" + repeated("", "\xCE\xC4", 100),
+            repeated("x", "中", 8191) + "\uFFFD0" + repeated("", "文", 100)}),
     test_support::CaseName());
 // clang-format on
 
@@ -260,34 +266,35 @@ TEST_P(DetectsCharset, AsTheRulesSay)
     EXPECT_EQ(detectCharset(GetParam().bytes), GetParam().charset);
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Table, DetectsCharset,
-    ::testing::Values(
-        Detection{"Empty", "", Charset::Ascii}, Detection{"Ascii", "http://srv/f.zip", Charset::Ascii},
-        Detection{"Utf8", "http://srv/\xE4\xB8\xAD\xE6\x96\x87", Charset::Utf8},
-        Detection{"Utf8FourBytes", "\xF0\x9F\x98\x80", Charset::Utf8},
-        Detection{"Gbk", "http://srv/\xD6\xD0\xCE\xC4", Charset::Gbk},
-        Detection{"GbkWithAsciiTrailByte", "\x81\x40", Charset::Gbk},
-        Detection{"OverlongUtf8IsGbk", "\xC0\x80", Charset::Gbk},
-        Detection{"Utf8SurrogateIsNeither", "\xED\xA0\x80", Charset::Binary},
-        Detection{"Byte80", "a\x80", Charset::Binary}, Detection{"ByteFF", "\xFF\xFE", Charset::Binary},
-        Detection{"GbkLeadByteAtTheEnd", "\xD6\xD0\xD6", Charset::Binary},
-        Detection{"Utf8TooHigh", "\xF4\x90\x80\x80", Charset::Binary},
-        // GBK words that are valid UTF-8 too stay GBK: "小说" is not "С˵", "一" not "һ".
-        Detection{"GbkWordThatIsTwoByteUtf8", "http://a.com/\xD0\xA1\xCB\xB5.txt", Charset::Gbk},
-        Detection{"GbkCharacterThatIsTwoByteUtf8", "\xD2\xBB", Charset::Gbk},
-        Detection{"GbkWordThatIsUtf8WithHangul", "\xEC\xBA\xB7\xE9\xB9\xA1", Charset::Gbk},  // "旌烽埂", not "캷鹡"
-        Detection{"Utf8ThatReadsAsGbkTooStaysGbk", "caf\xC3\xA9", Charset::Gbk},             // "caf茅"
-        // UTF-8 words whose GBK reading is not plain GB2312 text.
-        Detection{"Utf8Chinese", "\xE4\xB8\x8B\xE8\xBD\xBD", Charset::Utf8},  // 下载
-        Detection{"Utf8Japanese", "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",
-                  Charset::Utf8},  // ダウンロード
-        // One whose GBK reading is plain GB2312 too, but whose UTF-8 reading is all CJK.
-        Detection{"Utf8ChineseThatReadsAsGb2312Too", "\xE4\xBA\xBA\xE4\xBB\xAC", Charset::Utf8},      // 人们
-        Detection{"Utf8Kanji", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", Charset::Utf8},                // 日本語
-        Detection{"Utf8Russian", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", Charset::Utf8},  // Москва
-        Detection{"Utf8Greek", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", Charset::Utf8}),   // Ελλάδα
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, DetectsCharset, ::testing::Values(
+    Detection{"Empty", "", Charset::Ascii},
+    Detection{"Ascii", "http://srv/f.zip", Charset::Ascii},
+    Detection{"Utf8", "http://srv/\xE4\xB8\xAD\xE6\x96\x87", Charset::Utf8},
+    Detection{"Utf8FourBytes", "\xF0\x9F\x98\x80", Charset::Utf8},
+    Detection{"Gbk", "http://srv/\xD6\xD0\xCE\xC4", Charset::Gbk},
+    Detection{"GbkWithAsciiTrailByte", "\x81\x40", Charset::Gbk},
+    Detection{"OverlongUtf8IsGbk", "\xC0\x80", Charset::Gbk},
+    Detection{"Utf8SurrogateIsNeither", "\xED\xA0\x80", Charset::Binary},
+    Detection{"Byte80", "a\x80", Charset::Binary},
+    Detection{"ByteFF", "\xFF\xFE", Charset::Binary},
+    Detection{"GbkLeadByteAtTheEnd", "\xD6\xD0\xD6", Charset::Binary},
+    Detection{"Utf8TooHigh", "\xF4\x90\x80\x80", Charset::Binary},
+    // GBK words that are valid UTF-8 too stay GBK: "小说" is not "С˵", "一" not "һ".
+    Detection{"GbkWordThatIsTwoByteUtf8", "http://a.com/\xD0\xA1\xCB\xB5.txt", Charset::Gbk},
+    Detection{"GbkCharacterThatIsTwoByteUtf8", "\xD2\xBB", Charset::Gbk},
+    Detection{"GbkWordThatIsUtf8WithHangul", "\xEC\xBA\xB7\xE9\xB9\xA1", Charset::Gbk},  // "旌烽埂", not "캷鹡"
+    Detection{"Utf8ThatReadsAsGbkTooStaysGbk", "caf\xC3\xA9", Charset::Gbk},                 // "caf茅"
+    // UTF-8 words whose GBK reading is not plain GB2312 text.
+    Detection{"Utf8Chinese", "\xE4\xB8\x8B\xE8\xBD\xBD", Charset::Utf8},                          // 下载
+    Detection{"Utf8Japanese", "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",
+              Charset::Utf8},                                                                   // ダウンロード
+    // One whose GBK reading is plain GB2312 too, but whose UTF-8 reading is all CJK.
+    Detection{"Utf8ChineseThatReadsAsGb2312Too", "\xE4\xBA\xBA\xE4\xBB\xAC", Charset::Utf8},           // 人们
+    Detection{"Utf8Kanji", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", Charset::Utf8},                 // 日本語
+    Detection{"Utf8Russian", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", Charset::Utf8},   // Москва
+    Detection{"Utf8Greek", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", Charset::Utf8}),  // Ελλάδα
     test_support::CaseName());
 // clang-format on
 

@@ -47,134 +47,84 @@ TEST_P(Reads, AddressRepairsOrError)
     }
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Exact, Reads,
-    ::testing::Values(
-        Row{"Thunder", THUNDER, LinkFormat::Thunder, ADDRESS, {}},
-        Row{"ThunderSchemeInCapitals", "THUNDER://QUFodHRwOi8vc3J2L2YuemlwWlo=", LinkFormat::Thunder, ADDRESS, {}},
-        Row{"FlashgetWithItsAmpersandTail", FLASHGET + "&n=f.zip", LinkFormat::Flashget, ADDRESS, {}},
-        Row{"Qqdl", "qqdl://" + QQDL_PAYLOAD, LinkFormat::Qqdl, ADDRESS, {}},
-        // A well-framed link is its address, whatever bytes that holds.
-        Row{"SchemelessAddress", "qqdl://c3J2L2YuemlwCg==", LinkFormat::Qqdl, "srv/f.zip\n", {}},
-        // What only looks like a link inside a well-framed one is its address.
-        Row{"WellFramedAroundABrokenLink",
-            "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==",
-            LinkFormat::Flashget,
-            "thunder://!!!!",
-            {}},
-        Row{"AddressWithATab",
-            toThunderLink(Text("http://srv/a\tb.zip")).str(),
-            LinkFormat::Thunder,
-            "http://srv/a\tb.zip",
-            {}},
-        Row{"SurplusPadsThatStillRead", THUNDER + "====", LinkFormat::Thunder, ADDRESS, {}},
-        // Every marker is deleted wherever it stands, so none at all is no loss.
-        Row{"FlashgetWithoutMarkers", "Flashget://" + QQDL_PAYLOAD, LinkFormat::Flashget, ADDRESS, {}}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Exact, Reads, ::testing::Values(
+    Row{"Thunder", THUNDER, LinkFormat::Thunder, ADDRESS, {}},
+    Row{"ThunderSchemeInCapitals", "THUNDER://QUFodHRwOi8vc3J2L2YuemlwWlo=", LinkFormat::Thunder, ADDRESS, {}},
+    Row{"FlashgetWithItsAmpersandTail", FLASHGET + "&n=f.zip", LinkFormat::Flashget, ADDRESS, {}},
+    Row{"Qqdl", "qqdl://" + QQDL_PAYLOAD, LinkFormat::Qqdl, ADDRESS, {}},
+    // A well-framed link is its address, whatever bytes that holds.
+    Row{"SchemelessAddress", "qqdl://c3J2L2YuemlwCg==", LinkFormat::Qqdl, "srv/f.zip\n", {}},
+    // What only looks like a link inside a well-framed one is its address.
+    Row{"WellFramedAroundABrokenLink", "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==",
+        LinkFormat::Flashget, "thunder://!!!!", {}},
+    Row{"AddressWithATab", toThunderLink(Text("http://srv/a\tb.zip")).str(), LinkFormat::Thunder,
+        "http://srv/a\tb.zip", {}},
+    Row{"SurplusPadsThatStillRead", THUNDER + "====", LinkFormat::Thunder, ADDRESS, {}},
+    // Every marker is deleted wherever it stands, so none at all is no loss.
+    Row{"FlashgetWithoutMarkers", "Flashget://" + QQDL_PAYLOAD, LinkFormat::Flashget, ADDRESS, {}}),
     test_support::CaseName());
 // clang-format on
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Repaired, Reads,
-    ::testing::Values(
-        Row{"FlashgetInLowerCase", "flashget://" + FLASHGET.substr(11), LinkFormat::Flashget, ADDRESS, {SchemeCase}},
-        Row{"TrailingSlash", THUNDER + "/", LinkFormat::Thunder, ADDRESS, {TrailingSlash}},
-        Row{"MissingPad", THUNDER.substr(0, THUNDER.size() - 1), LinkFormat::Thunder, ADDRESS, {Padding}},
-        Row{"SurplusPad", "qqdl://" + QQDL_PAYLOAD + "=", LinkFormat::Qqdl, ADDRESS, {Padding}},
-        Row{"AmpersandTailAfterThunder", THUNDER + "&name=f.zip", LinkFormat::Thunder, ADDRESS, {Tail}},
-        Row{"HtmlAmpersandTail", THUNDER + "&amp;name=f.zip", LinkFormat::Thunder, ADDRESS, {Tail}},
-        Row{"WholeLinkPercentEncoded",
-            "thunder%3A%2F%2FQUFodHRwOi8vc3J2L2YuemlwWlo%3D",
-            LinkFormat::Thunder,
-            ADDRESS,
-            {PercentEncoded}},
-        Row{"PercentEncodedWithStraySpace",
-            "Thunder%3a%2f%2fQUFodHRwOi8v%20c3J2L2YuemlwWlo%3D",
-            LinkFormat::Thunder,
-            ADDRESS,
-            {PercentEncoded, Blanks}},
-        Row{"PercentEncodedPads",
-            "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo%3D",
-            LinkFormat::Thunder,
-            ADDRESS,
-            {PercentEncoded}},
-        Row{"ThunderXl", "thunderxl://" + QQDL_PAYLOAD, LinkFormat::Thunder, ADDRESS, {VariantScheme}},
-        Row{"Fg", "fg://" + QQDL_PAYLOAD, LinkFormat::Flashget, ADDRESS, {VariantScheme}},
-        Row{"BlanksAroundAndInside",
-            "  thunder://QUFodHRwOi8v\r\nc3J2L2YuemlwWlo=\r\n",
-            LinkFormat::Thunder,
-            ADDRESS,
-            {Blanks}},
-        Row{"UrlSafeWithoutPads",
-            "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo",
-            LinkFormat::Thunder,
-            "http://srv/f?>>>",
-            {UrlSafe, Padding}},
-        // Read exactly, "-" and "_" count as "+" and still give an address, a wrong one.
-        Row{"UrlSafeOverAnExactMisreading",
-            "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo=",
-            LinkFormat::Thunder,
-            "http://srv/f?>>>",
-            {UrlSafe}},
-        Row{"UrlSafeGbk",
-            "thunder://QUFodHRwOi8vYS_W0M7ELnppcFpa",
-            LinkFormat::Thunder,
-            "http://a/\xD6\xD0\xCE\xC4.zip",
-            {UrlSafe}},
-        Row{"FlashgetWithItsOpeningMarkerOnly",
-            "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXA=",
-            LinkFormat::Flashget,
-            ADDRESS,
-            {OneMarker}},
-        Row{"WrappedInProse", "(" + THUNDER + ").", LinkFormat::Thunder, ADDRESS, {Punctuation}},
-        Row{"WrappedInChineseQuotes",
-            "\xE2\x80\x9C" + THUNDER + "\xE2\x80\x9D\xE3\x80\x82",
-            LinkFormat::Thunder,
-            ADDRESS,
-            {Punctuation}},
-        Row{"ThunderWithoutMarkers", "thunder://" + QQDL_PAYLOAD, LinkFormat::Thunder, ADDRESS, {NoMarkers}},
-        Row{"ThunderInsideFlashget",
-            "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly9RVUZvZEhSd09pOHZjM0oyTDJZdWVtbHdXbG89W0ZMQVNIR0VUXQ==",
-            LinkFormat::Flashget,
-            ADDRESS,
-            {Nested}},
-        Row{"NestedLinkRepairedToo",
-            "flashget://" + toFlashgetLink(Text(THUNDER + "/")).str().substr(11),
-            LinkFormat::Flashget,
-            ADDRESS,
-            {SchemeCase, TrailingSlash, Nested}}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Repaired, Reads, ::testing::Values(
+    Row{"FlashgetInLowerCase", "flashget://" + FLASHGET.substr(11), LinkFormat::Flashget, ADDRESS, {SchemeCase}},
+    Row{"TrailingSlash", THUNDER + "/", LinkFormat::Thunder, ADDRESS, {TrailingSlash}},
+    Row{"MissingPad", THUNDER.substr(0, THUNDER.size() - 1), LinkFormat::Thunder, ADDRESS, {Padding}},
+    Row{"SurplusPad", "qqdl://" + QQDL_PAYLOAD + "=", LinkFormat::Qqdl, ADDRESS, {Padding}},
+    Row{"AmpersandTailAfterThunder", THUNDER + "&name=f.zip", LinkFormat::Thunder, ADDRESS, {Tail}},
+    Row{"HtmlAmpersandTail", THUNDER + "&amp;name=f.zip", LinkFormat::Thunder, ADDRESS, {Tail}},
+    Row{"WholeLinkPercentEncoded", "thunder%3A%2F%2FQUFodHRwOi8vc3J2L2YuemlwWlo%3D", LinkFormat::Thunder, ADDRESS,
+        {PercentEncoded}},
+    Row{"PercentEncodedWithStraySpace", "Thunder%3a%2f%2fQUFodHRwOi8v%20c3J2L2YuemlwWlo%3D", LinkFormat::Thunder,
+        ADDRESS, {PercentEncoded, Blanks}},
+    Row{"PercentEncodedPads", "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo%3D", LinkFormat::Thunder, ADDRESS,
+        {PercentEncoded}},
+    Row{"ThunderXl", "thunderxl://" + QQDL_PAYLOAD, LinkFormat::Thunder, ADDRESS, {VariantScheme}},
+    Row{"Fg", "fg://" + QQDL_PAYLOAD, LinkFormat::Flashget, ADDRESS, {VariantScheme}},
+    Row{"BlanksAroundAndInside", "  thunder://QUFodHRwOi8v\r\nc3J2L2YuemlwWlo=\r\n", LinkFormat::Thunder, ADDRESS,
+        {Blanks}},
+    Row{"UrlSafeWithoutPads", "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo", LinkFormat::Thunder, "http://srv/f?>>>",
+        {UrlSafe, Padding}},
+    // Read exactly, "-" and "_" count as "+" and still give an address, a wrong one.
+    Row{"UrlSafeOverAnExactMisreading", "thunder://QUFodHRwOi8vc3J2L2Y_Pj4-Wlo=", LinkFormat::Thunder,
+        "http://srv/f?>>>", {UrlSafe}},
+    Row{"UrlSafeGbk", "thunder://QUFodHRwOi8vYS_W0M7ELnppcFpa", LinkFormat::Thunder, "http://a/\xD6\xD0\xCE\xC4.zip",
+        {UrlSafe}},
+    Row{"FlashgetWithItsOpeningMarkerOnly", "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXA=", LinkFormat::Flashget,
+        ADDRESS, {OneMarker}},
+    Row{"WrappedInProse", "(" + THUNDER + ").", LinkFormat::Thunder, ADDRESS, {Punctuation}},
+    Row{"WrappedInChineseQuotes", "\xE2\x80\x9C" + THUNDER + "\xE2\x80\x9D\xE3\x80\x82", LinkFormat::Thunder, ADDRESS,
+        {Punctuation}},
+    Row{"ThunderWithoutMarkers", "thunder://" + QQDL_PAYLOAD, LinkFormat::Thunder, ADDRESS, {NoMarkers}},
+    Row{"ThunderInsideFlashget",
+        "Flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly9RVUZvZEhSd09pOHZjM0oyTDJZdWVtbHdXbG89W0ZMQVNIR0VUXQ==",
+        LinkFormat::Flashget, ADDRESS, {Nested}},
+    Row{"NestedLinkRepairedToo", "flashget://" + toFlashgetLink(Text(THUNDER + "/")).str().substr(11),
+        LinkFormat::Flashget, ADDRESS, {SchemeCase, TrailingSlash, Nested}}),
     test_support::CaseName());
 // clang-format on
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Refused, Reads,
-    ::testing::Values(
-        Row{"Empty", "", LinkFormat::None, "", {}, ReadError::Empty},
-        Row{"Blanks", " \t\r\n", LinkFormat::None, "", {}, ReadError::Empty},
-        Row{"PlainAddress", ADDRESS, LinkFormat::None, "", {}, ReadError::NotALink},
-        Row{"TextInFront", "link: " + THUNDER, LinkFormat::None, "", {}, ReadError::NotALink},
-        Row{"OneCharacterOfBase64", "thunder://Q", LinkFormat::Thunder, "", {}, ReadError::BadBase64},
-        Row{"NothingAfterTheScheme", "qqdl://", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
-        Row{"InnerPad", "qqdl://QQ==QUJD", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
-        Row{"CutShort", "thunder://QUFodHRwOi8vc3J2L2Yuemk=", LinkFormat::Thunder, "", {}, ReadError::CutShort},
-        Row{"ZeroBytes", "thunder://AAAA", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
-        // Readings that are not well framed must look like an address.
-        Row{"NoScheme", "qqdl://c3J2L2YuemlwCg", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
-        Row{"ControlByteNearTheEnd",
-            "qqdl://aHR0cDovL3Nydi9hYmNkZWZnaGlqAS56aXA",
-            LinkFormat::Qqdl,
-            "",
-            {},
-            ReadError::NoAddress},
-        Row{"AFewRandomCharacters", "thunder://ZTr", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
-        Row{"BrokenLinkInside",
-            "flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==",
-            LinkFormat::Flashget,
-            "",
-            {},
-            ReadError::BadNestedLink}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Refused, Reads, ::testing::Values(
+    Row{"Empty", "", LinkFormat::None, "", {}, ReadError::Empty},
+    Row{"Blanks", " \t\r\n", LinkFormat::None, "", {}, ReadError::Empty},
+    Row{"PlainAddress", ADDRESS, LinkFormat::None, "", {}, ReadError::NotALink},
+    Row{"TextInFront", "link: " + THUNDER, LinkFormat::None, "", {}, ReadError::NotALink},
+    Row{"OneCharacterOfBase64", "thunder://Q", LinkFormat::Thunder, "", {}, ReadError::BadBase64},
+    Row{"NothingAfterTheScheme", "qqdl://", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
+    Row{"InnerPad", "qqdl://QQ==QUJD", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
+    Row{"CutShort", "thunder://QUFodHRwOi8vc3J2L2Yuemk=", LinkFormat::Thunder, "", {}, ReadError::CutShort},
+    Row{"ZeroBytes", "thunder://AAAA", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
+    // Readings that are not well framed must look like an address.
+    Row{"NoScheme", "qqdl://c3J2L2YuemlwCg", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
+    Row{"ControlByteNearTheEnd", "qqdl://aHR0cDovL3Nydi9hYmNkZWZnaGlqAS56aXA", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},
+    Row{"AFewRandomCharacters", "thunder://ZTr", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
+    Row{"BrokenLinkInside", "flashget://W0ZMQVNIR0VUXXRodW5kZXI6Ly8hISEhW0ZMQVNIR0VUXQ==", LinkFormat::Flashget, "",
+        {}, ReadError::BadNestedLink}),
     test_support::CaseName());
 // clang-format on
 

@@ -42,27 +42,21 @@ TEST_P(FindsLinks, InPiecesOfAnySize)
         EXPECT_EQ(scan(GetParam().text, piece), GetParam().found) << "pieces of " << piece;
 }
 
-// clang-format off: a table, one row a line
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FindsLinks,
-    ::testing::Values(
-        Text{"Nothing", "no links here: http://srv/f.zip and thunder without a colon", {}},
-        Text{"HtmlAttribute", "<a href=\"" + THUNDER + "\">下载</a>", {"1:" + THUNDER}},
-        Text{"HtmlAmpersandStaysForTheReader",
-             "<a href='" + FLASHGET + "&amp;n=f.zip'>",
-             {"1:" + FLASHGET + "&amp;n=f.zip"}},
-        Text{"JsonWithEscapedSlashes", R"({"url":"thunder:\/\/QUFodHRwOi8vc3J2L2YuemlwWlo\u003d"})", {"1:" + THUNDER}},
-        Text{"ForumPostWithBrackets",
-             "[url=" + THUNDER + "]下载[/url]\n(" + FLASHGET + ")",
-             {"1:" + THUNDER, "2:" + FLASHGET}},
-        Text{"ChineseRightAfter", "地址：" + THUNDER + "，谢谢", {"1:" + THUNDER}},
-        Text{"AnyCaseAndVariants",
-             "a FLASHGET://x b\nc fg://y d\nqqdl://z thunderxl://w",
-             {"1:FLASHGET://x", "2:fg://y", "3:qqdl://z", "3:thunderxl://w"}},
-        Text{"PercentEncoded", "go?u=thunder%3A%2F%2FQUFo%3D&x=1", {"1:thunder%3A%2F%2FQUFo%3D&x=1"}},
-        Text{"NotInsideAWord", "cfg://x 2fg://y xthunder://z", {}},
-        Text{"SchemeWithNothingAfterIt", "thunder:// and qqdl://", {"1:thunder://", "1:qqdl://"}},
-        Text{"LineNumbersCountEveryBreak", "\n\n\r\n  " + THUNDER, {"4:" + THUNDER}}),
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, FindsLinks, ::testing::Values(
+    Text{"Nothing", "no links here: http://srv/f.zip and thunder without a colon", {}},
+    Text{"HtmlAttribute", "<a href=\"" + THUNDER + "\">下载</a>", {"1:" + THUNDER}},
+    Text{"HtmlAmpersandStaysForTheReader", "<a href='" + FLASHGET + "&amp;n=f.zip'>", {"1:" + FLASHGET + "&amp;n=f.zip"}},
+    Text{"JsonWithEscapedSlashes", R"({"url":"thunder:\/\/QUFodHRwOi8vc3J2L2YuemlwWlo\u003d"})", {"1:" + THUNDER}},
+    Text{"ForumPostWithBrackets", "[url=" + THUNDER + "]下载[/url]\n(" + FLASHGET + ")", {"1:" + THUNDER, "2:" + FLASHGET}},
+    Text{"ChineseRightAfter", "地址：" + THUNDER + "，谢谢", {"1:" + THUNDER}},
+    Text{"AnyCaseAndVariants", "a FLASHGET://x b\nc fg://y d\nqqdl://z thunderxl://w", {"1:FLASHGET://x", "2:fg://y",
+                                                                                        "3:qqdl://z", "3:thunderxl://w"}},
+    Text{"PercentEncoded", "go?u=thunder%3A%2F%2FQUFo%3D&x=1", {"1:thunder%3A%2F%2FQUFo%3D&x=1"}},
+    Text{"NotInsideAWord", "cfg://x 2fg://y xthunder://z", {}},
+    Text{"SchemeWithNothingAfterIt", "thunder:// and qqdl://", {"1:thunder://", "1:qqdl://"}},
+    Text{"LineNumbersCountEveryBreak", "\n\n\r\n  " + THUNDER, {"4:" + THUNDER}}),
     test_support::CaseName());
 // clang-format on
 
