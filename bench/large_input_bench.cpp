@@ -196,21 +196,17 @@ int main(int argc, char* argv[])
     for (const int mb : sizes)
         std::printf(" %20s", (std::to_string(mb) + " MB").c_str());
     std::printf("\n");
-    auto row = [&](const char* what, auto pick, int decimals) {
+    auto row = [&](const char* what, int decimals, auto pick) {
         std::printf("%-40s", what);
         for (const Figures& f : figures)
             std::printf(" %20s", bench::medianAndRange(pick(f), decimals).c_str());
         std::printf("\n");
     };
     for (std::size_t i = 0; i < STEP_COUNT; ++i)
-        row(
-            STEPS[i].what, [&](const Figures& f) { return f.stall[i]; }, 0);
-    row(
-        "idle window RSS (MiB)", [](const Figures& f) { return f.idleMiB; }, 1);
-    row(
-        "peak RSS above idle, first four (MiB)", [](const Figures& f) { return f.aboveMiB; }, 1);
-    row(
-        "  bytes per input byte", [](const Figures& f) { return f.perByte; }, 2);
+        row(STEPS[i].what, 0, [&](const Figures& f) { return f.stall[i]; });
+    row("idle window RSS (MiB)", 1, [](const Figures& f) { return f.idleMiB; });
+    row("peak RSS above idle, first four (MiB)", 1, [](const Figures& f) { return f.aboveMiB; });
+    row("  bytes per input byte", 2, [](const Figures& f) { return f.perByte; });
     std::printf("texts arrived whole: %s\n", whole ? "yes" : "NO");
     return whole ? 0 : 1;
 }

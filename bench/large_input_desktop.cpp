@@ -397,7 +397,7 @@ int main(int argc, char* argv[])
     }
     std::printf("\n");
     // One line of figures: a median and range for each size, over its runs.
-    auto row = [&](const char* what, auto value, int decimals) {
+    auto row = [&](const char* what, int decimals, auto value) {
         std::printf("%-34s", what);
         for (const Size& s : all) {
             std::vector<double> v;
@@ -408,35 +408,23 @@ int main(int argc, char* argv[])
         std::printf("\n");
     };
     for (std::size_t i = 0; i < STEP_COUNT; ++i) {
-        row(
-            STEPS[i].what, [i](const Size&, const RunResult& r) { return r.stall[i]; }, 0);
+        row(STEPS[i].what, 0, [i](const Size&, const RunResult& r) { return r.stall[i]; });
         if (std::getenv("VANTREL_BENCH_STEP_PEAKS") != nullptr)
-            row(
-                "  its peak RSS above idle (MiB)", [i](const Size&, const RunResult& r) { return r.stepPeakMiB[i]; },
-                1);
+            row("  its peak RSS above idle (MiB)", 1,
+                [i](const Size&, const RunResult& r) { return r.stepPeakMiB[i]; });
         if (STEPS[i].readBack)
-            row(
-                "  read back whole by xclip -o", [i](const Size&, const RunResult& r) { return r.readBack[i]; }, 0);
+            row("  read back whole by xclip -o", 0, [i](const Size&, const RunResult& r) { return r.readBack[i]; });
     }
-    row(
-        "idle window RSS (MiB)", [](const Size&, const RunResult& r) { return r.idleMiB; }, 1);
-    row(
-        "peak RSS above idle, first four (MiB)",
-        [](const Size&, const RunResult& r) { return r.addressPeakAboveIdleMiB; }, 1);
-    row(
-        "  bytes per input byte",
-        [](const Size& s, const RunResult& r) {
-            return r.addressPeakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
-        },
-        2);
-    row(
-        "peak RSS above idle, all steps (MiB)", [](const Size&, const RunResult& r) { return r.peakAboveIdleMiB; }, 1);
-    row(
-        "  bytes per input byte",
-        [](const Size& s, const RunResult& r) {
-            return r.peakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
-        },
-        2);
+    row("idle window RSS (MiB)", 1, [](const Size&, const RunResult& r) { return r.idleMiB; });
+    row("peak RSS above idle, first four (MiB)", 1,
+        [](const Size&, const RunResult& r) { return r.addressPeakAboveIdleMiB; });
+    row("  bytes per input byte", 2, [](const Size& s, const RunResult& r) {
+        return r.addressPeakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
+    });
+    row("peak RSS above idle, all steps (MiB)", 1, [](const Size&, const RunResult& r) { return r.peakAboveIdleMiB; });
+    row("  bytes per input byte", 2, [](const Size& s, const RunResult& r) {
+        return r.peakAboveIdleMiB * 1048576.0 / static_cast<double>(s.text.size());
+    });
     std::printf("texts arrived whole (link and address read back by another client): %s\n", whole ? "yes" : "NO");
     return whole ? 0 : 1;
 }
