@@ -3,7 +3,6 @@
 
 #include "commands.h"
 #include "session.h"
-#include "vantrel/links.h"
 
 namespace vantrel::cli {
 
@@ -78,7 +77,7 @@ public:
             escapeZeros(bytes_);
             bytes = bytes_;
         }
-        toLink(bytes, link_);
+        writeLink(options_.to, bytes, link_);
         if (link_.size() > MAX_LINE)
             return fail(line, number, LINK_TOO_LONG, batch);
         if (!options_.json) {
@@ -124,16 +123,6 @@ private:
         std::string utf8;
         gbk_.appendUtf8(gbk, utf8);
         return utf8;
-    }
-
-    void toLink(std::string_view address, std::string& link) const
-    {
-        switch (options_.to) {
-        case LinkFormat::Flashget: toFlashgetLink(address, link); break;
-        case LinkFormat::Qqdl: toQqdlLink(address, link); break;
-        case LinkFormat::Thunder:
-        case LinkFormat::None: toThunderLink(address, link); break;
-        }
     }
 
     const Options& options_;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "vantrel/app/texts.h"
-#include "vantrel/links.h"
 #include "vantrel/version.h"
 
 namespace vantrel::app {
@@ -45,16 +44,6 @@ bool holdsSeveralLines(std::string_view text)
     int lines = 0;
     forEachLine(text, [&](std::string_view line, std::string_view) { lines += isBlank(line) ? 0 : 1; });
     return lines > 1;
-}
-
-void writeLink(LinkFormat format, std::string_view address, std::string& link)
-{
-    switch (format) {
-    case LinkFormat::Flashget: toFlashgetLink(address, link); break;
-    case LinkFormat::Qqdl: toQqdlLink(address, link); break;
-    case LinkFormat::Thunder:
-    case LinkFormat::None: toThunderLink(address, link); break;
-    }
 }
 
 std::u16string linesWithoutAddress(std::size_t count, std::u16string_view kind)

@@ -26,19 +26,17 @@ constexpr bool isBlank(char c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// Sextet of each byte of standard Base64; -1 for the rest.
+// The characters of standard and URL-safe Base64, and its pad.
 constexpr bool isBase64Text(char c) noexcept
 {
     return isAlpha(c) || isDigit(c) || c == '+' || c == '/' || c == '=' || c == '-' || c == '_';
 }
 
-using Scheme = LinkScheme;
-
 // The scheme at the start of `text`, followed by `separator` ("://" or its
 // percent-encoded form); null when there is none.
-const Scheme* schemeAt(std::string_view text, std::string_view separator) noexcept
+const LinkScheme* schemeAt(std::string_view text, std::string_view separator) noexcept
 {
-    for (const Scheme& s : LINK_SCHEMES)
+    for (const LinkScheme& s : LINK_SCHEMES)
         // The separator's first byte first: it rules out most names at once.
         if (text.size() > s.name.size() && text[s.name.size()] == separator[0] &&
             startsWithIgnoringCase(text, s.name) && startsWithIgnoringCase(text.substr(s.name.size()), separator))
@@ -48,43 +46,13 @@ const Scheme* schemeAt(std::string_view text, std::string_view separator) noexce
 
 // Quotes and brackets that wrap links in prose, ASCII and the full-width
 // forms that Chinese text uses (in UTF-8).
-constexpr std::string_view OPENERS[] = {"(",
-                                        "[",
-                                        "{",
-                                        "<",
-                                        "\"",
-                                        "'",
-                                        "`",
-                                        "\xE2\x80\x9C",
-                                        "\xE2\x80\x98",
-                                        "\xEF\xBC\x88",
-                                        "\xE3\x80\x90",
-                                        "\xE3\x80\x8C",
-                                        "\xE3\x80\x8E",
-                                        "\xE3\x80\x8A"};
-constexpr std::string_view CLOSERS[] = {")",
-                                        "]",
-                                        "}",
-                                        ">",
-                                        "\"",
-                                        "'",
-                                        "`",
-                                        ".",
-                                        ",",
-                                        ";",
-                                        ":",
-                                        "!",
-                                        "?",
-                                        "\xE2\x80\x9D",
-                                        "\xE2\x80\x99",
-                                        "\xEF\xBC\x89",
-                                        "\xE3\x80\x91",
-                                        "\xE3\x80\x8D",
-                                        "\xE3\x80\x8F",
-                                        "\xE3\x80\x8B",
-                                        "\xE3\x80\x82",
-                                        "\xEF\xBC\x8C",
-                                        "\xEF\xBC\x9B"};
+// clang-format off
+constexpr std::string_view OPENERS[] = {"(", "[", "{", "<", "\"", "'", "`", "\xE2\x80\x9C", "\xE2\x80\x98",
+                                        "\xEF\xBC\x88", "\xE3\x80\x90", "\xE3\x80\x8C", "\xE3\x80\x8E", "\xE3\x80\x8A"};
+constexpr std::string_view CLOSERS[] = {")", "]", "}", ">", "\"", "'", "`", ".", ",", ";", ":", "!", "?",
+                                        "\xE2\x80\x9D", "\xE2\x80\x99", "\xEF\xBC\x89", "\xE3\x80\x91", "\xE3\x80\x8D",
+                                        "\xE3\x80\x8F", "\xE3\x80\x8B", "\xE3\x80\x82", "\xEF\xBC\x8C", "\xEF\xBC\x9B"};
+// clang-format on
 
 bool stripOne(std::string_view& text, bool front, std::span<const std::string_view> marks) noexcept
 {
@@ -163,7 +131,7 @@ ExactReading readExactlyAs(LinkFormat format, std::string_view input, std::strin
     case LinkFormat::Qqdl: return {format, fromQqdlLink(input, address)};
     case LinkFormat::None: break;
     }
-    return readExactly(input, address);
+    return {};
 }
 
 class Reader {
@@ -190,11 +158,11 @@ public:
         // A well-framed link is its address, whatever bytes that holds.
         if (!exact.framed) {
             if (options_.strict) {
-                if (r_.format == LinkFormat::None || !plausible(r_.address))
+                if (r_.format == LinkFormat::None || !isPlausibleAddress(r_.address))
                     fail(input.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos ? ReadError::Empty
                          : r_.format == LinkFormat::None                                  ? ReadError::NotALink
                                                                                           : ReadError::NoAddress);
-            } else if (r_.format != LinkFormat::None && plausible(r_.address)) {
+            } else if (r_.format != LinkFormat::None && isPlausibleAddress(r_.address)) {
                 judgeAgainstRepairs(input);
             } else {
                 repair(input);
@@ -207,8 +175,6 @@ public:
     }
 
 private:
-    static bool plausible(std::string_view address) noexcept { return isPlausibleAddress(address); }
-
     // A plausible reading that is not well framed stands, unless the repairs
     // show how it was misread: Base64 written with the URL-safe alphabet,
     // which the exact reading takes for other characters, or a FlashGet link
@@ -267,7 +233,7 @@ private:
         if (removeBlanks(work_))
             r_.repairs.add(Repair::Blanks);
 
-        const Scheme* scheme = schemeAt(work_, "://");
+        const LinkScheme* scheme = schemeAt(work_, "://");
         if (scheme == nullptr)
             return fail(ReadError::NotALink);
         r_.format = scheme->format;
@@ -317,7 +283,7 @@ private:
 
     // Decodes a cleaned Base64 text, unwraps the format's markers and checks
     // the address.
-    ReadError decode(std::string_view payload, const Scheme& scheme)
+    ReadError decode(std::string_view payload, const LinkScheme& scheme)
     {
         base64_.assign(payload);
         if (base64_.find_first_of("-_") != std::string::npos) {
@@ -368,7 +334,7 @@ private:
                 r_.repairs.add(Repair::NoMarkers);
             }
         }
-        return plausible(a) ? ReadError::None : ReadError::NoAddress;
+        return isPlausibleAddress(a) ? ReadError::None : ReadError::NoAddress;
     }
 
     // A link inside a link (a Thunder link wrapped in a FlashGet link) is
@@ -384,10 +350,11 @@ private:
         Reader(inner, options_).read(a, LinkFormat::None, true);
         // A well-framed link holding text that only looks like a link holds
         // that text.
-        if (!inner.ok() && framed)
+        if (!inner.ok()) {
+            if (!framed)
+                fail(ReadError::BadNestedLink);
             return;
-        if (!inner.ok())
-            return fail(ReadError::BadNestedLink);
+        }
         r_.address = std::move(inner.address);
         r_.repairs.add(inner.repairs);
         r_.repairs.add(Repair::Nested);
@@ -509,6 +476,16 @@ Reading readLinkAs(LinkFormat format, std::string_view input, const ReadOptions&
 void readLinkAs(LinkFormat format, std::string_view input, Reading& reading, const ReadOptions& options)
 {
     Reader(reading, options).read(input, format, false);
+}
+
+void writeLink(LinkFormat format, std::string_view address, std::string& link)
+{
+    switch (format) {
+    case LinkFormat::Flashget: toFlashgetLink(address, link); break;
+    case LinkFormat::Qqdl: toQqdlLink(address, link); break;
+    case LinkFormat::Thunder:
+    case LinkFormat::None: toThunderLink(address, link); break;
+    }
 }
 
 void appendAsUrl(std::string_view address, std::string& url)

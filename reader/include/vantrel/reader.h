@@ -156,6 +156,10 @@ void readLinkAs(LinkFormat format, std::string_view input, Reading& reading, con
 
 [[nodiscard]] bool isPlausibleAddress(std::string_view address) noexcept;
 
+// The link of the given format (Thunder for None) for an address, with the
+// codec's bulk functions: replaces the content of `link`.
+void writeLink(LinkFormat format, std::string_view address, std::string& link);
+
 // Many addresses carry their non-ASCII characters percent-escaped as UTF-8
 // ("%E4%B8%AD" for 中), which a downloader requests either way. This turns
 // such escapes into the characters, for reading; escapes of ASCII bytes stay
