@@ -349,8 +349,9 @@ private:
         Reading inner;
         Reader(inner, options_).read(a, LinkFormat::None, true);
         // A well-framed link holding text that only looks like a link holds
-        // that text.
-        if (!inner.ok()) {
+        // that text. Read through a link that was not well framed, the
+        // address must look like one, as every repaired reading must.
+        if (!inner.ok() || (!framed && !isPlausibleAddress(inner.address))) {
             if (!framed)
                 fail(ReadError::BadNestedLink);
             return;
