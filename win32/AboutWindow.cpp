@@ -1,0 +1,62 @@
+#include "AboutWindow.h"
+
+#include "control_ids.h"
+#include "layout.h"
+#include "message_loop.h"
+#include "vantrel/version.h"
+
+namespace vantrel::win32 {
+
+namespace ids = about_window;
+
+AboutWindow::AboutWindow() noexcept
+    : FormWindow(ids::FORM)
+{}
+
+AboutWindow::~AboutWindow() = default;
+
+void AboutWindow::run(HINSTANCE instance, HWND owner)
+{
+    owner_ = owner;
+    if (!create(instance, owner, ids::FORM.title))
+        return;
+    SetWindowTextW(control(ids::标签2), L"版本:V" VANTREL_VERSION_SHORT);
+    EnableWindow(owner, FALSE);
+    ShowWindow(handle(), SW_SHOW);
+    SetFocus(control(ids::按钮1));
+    runMessageLoop(handle());
+    // Ended by WM_QUIT rather than by the user: closed all the same.
+    if (handle() != nullptr)
+        close();
+}
+
+void AboutWindow::close()
+{
+    // The owner first, so that it, not another program, becomes active.
+    EnableWindow(owner_, TRUE);
+    DestroyWindow(handle());
+}
+
+bool AboutWindow::onCommand(int id, int code, HWND)
+{
+    // "确定" and Return accept, Esc cancels: either way the window ends.
+    if (code == BN_CLICKED && (id == ids::按钮1 || id == IDOK || id == IDCANCEL)) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+bool AboutWindow::onMessage(UINT message, WPARAM, LPARAM, LRESULT& result)
+{
+    switch (message) {
+    case WM_CLOSE:
+        close();
+        result = 0;
+        return true;
+    case DM_GETDEFID: result = MAKELRESULT(ids::按钮1, DC_HASDEFID); return true;
+    default: return false;
+    }
+}
+
+}  // namespace vantrel::win32
