@@ -1,5 +1,7 @@
 #include "AboutWindow.h"
 
+#include <string>
+
 #include "control_ids.h"
 #include "layout.h"
 #include "message_loop.h"
@@ -28,6 +30,39 @@ void AboutWindow::run(HINSTANCE instance, HWND owner)
     // Ended by WM_QUIT rather than by the user: closed all the same.
     if (handle() != nullptr)
         close();
+}
+
+// The layout fits faces with 15-pixel lines. Where the face is taller the
+// notice would be cut: it grows downwards until its text fits, together
+// with its panel and the window.
+void AboutWindow::laidOut()
+{
+    HWND notice = control(ids::标签4);
+    RECT box{};
+    GetClientRect(notice, &box);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(notice)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(notice, text.data(), static_cast<int>(text.size()))));
+    HDC dc = GetDC(notice);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(notice, WM_GETFONT, 0, 0)));
+    RECT needed = box;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(notice, dc);
+    const int extra = (needed.bottom - needed.top) - (box.bottom - box.top);
+    if (extra <= 0)
+        return;
+    auto grow = [&](HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        if (window != handle())
+            MapWindowPoints(nullptr, handle(), reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + extra,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    grow(notice);
+    grow(control(ids::标签5));
+    grow(handle());
 }
 
 void AboutWindow::close()

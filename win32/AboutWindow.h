@@ -17,6 +17,7 @@ public:
 private:
     bool onCommand(int id, int code, HWND control) override;
     bool onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void laidOut() override;
     void close();
 
     HWND owner_ = nullptr;

@@ -210,6 +210,7 @@ void FormWindow::applyDpi(UINT dpi, const RECT* suggested)
         DeleteObject(oldGui);
     for (auto& [points, font] : oldSong)
         DeleteObject(font);
+    laidOut();
     InvalidateRect(window_, nullptr, TRUE);
 }
 

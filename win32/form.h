@@ -74,6 +74,9 @@ protected:
 
     // A control's WM_COMMAND; returns whether it was handled.
     virtual bool onCommand(int id, int code, HWND control) = 0;
+    // Called once the controls are placed and given their fonts, at start and
+    // at each change of DPI.
+    virtual void laidOut() {}
     // What the window does with a message before the form's handling.
     virtual bool onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
