@@ -8,8 +8,9 @@
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
+#   make windows-zip the portable Windows download, build/windows-cross/vantrel-VERSION-windows-x64.zip
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip clean
 
 FUZZ_SECONDS = 60
 
@@ -63,6 +64,10 @@ package:
 
 windows:
 	cmake --workflow --preset windows-cross
+
+windows-zip:
+	cmake --preset windows-cross
+	cmake --build --preset windows-cross --target vantrel_windows_zip
 
 clean:
 	rm -rf build
