@@ -2,19 +2,16 @@
 // the boxes, clicks the buttons, answers the message boxes and About, reads
 // the clipboard and the page the window opened, and closes the window.
 // Run under wine on a display (on-display.sh); VANTREL_EXE names the program
-// and VANTREL_OPENED_URL the file the test browser writes the address into.
+// (a Linux path), VANTREL_OPENED_URL the file the test browser writes the
+// address into, VANTREL_DPI the display's DPI.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "control_ids.h"
+#include "driving.h"
 #include "layout.h"
 #include "vantrel/app/texts.h"
 #include "vantrel/version.h"
@@ -24,222 +21,30 @@ namespace {
 namespace ids = vantrel::win32::main_window;
 namespace about = vantrel::win32::about_window;
 namespace app = vantrel::app;
-using namespace std::chrono_literals;
+using namespace vantrel::win32::driving;
 
 std::wstring wide(std::u16string_view text)
 {
     return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
 }
 
-std::wstring fromEnvironment(const wchar_t* name)
+// The text of the window's next message box, which has no title; closed with OK.
+std::wstring answer(const Program& program)
 {
-    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0)
-        return {};
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(name, value.data(), size));
-    return value;
+    const MessageBoxSeen seen = program.answerMessageBox();
+    EXPECT_EQ(seen.title, L"") << "a message box has no title";
+    EXPECT_TRUE(seen.closed);
+    return seen.text;
 }
 
-// A Linux path as wine's drive Z: shows it.
-std::wstring windowsPath(std::wstring path)
+std::wstring programFile()
 {
-    for (auto& c : path)
-        c = c == L'/' ? L'\\' : c;
-    return L"Z:" + path;
+    return windowsPath(fromEnvironment(L"VANTREL_EXE"));
 }
-
-// Waits up to `limit` for `done`, pumping this thread's messages.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// Another process's control: WM_GETTEXT, which Windows copies across.
-std::wstring textOf(HWND control)
-{
-    const auto length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
-}
-
-std::wstring classOf(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-// The visible window of class `className` that `owner` owns, if any.
-HWND ownedWindow(HWND owner, const wchar_t* className)
-{
-    struct Search {
-        HWND owner;
-        const wchar_t* className;
-        HWND found;
-    } search{owner, className, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            if (GetWindow(window, GW_OWNER) == s.owner && IsWindowVisible(window) && classOf(window) == s.className) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// A running vantrel.exe and its main window.
-class Program {
-public:
-    Program()
-    {
-        std::wstring command = L"\"" + windowsPath(fromEnvironment(L"VANTREL_EXE")) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
-            return;
-        WaitForInputIdle(process_.hProcess, 10000);
-        waitFor([&] { return (window_ = find()) != nullptr && IsWindowVisible(window_); });
-    }
-    ~Program()
-    {
-        if (process_.hProcess == nullptr)
-            return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-            PostMessageW(window_, WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(process_.hProcess, 10000) == WAIT_TIMEOUT)
-                TerminateProcess(process_.hProcess, 99);
-        }
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    [[nodiscard]] HWND window() const { return window_; }
-    [[nodiscard]] HANDLE process() const { return process_.hProcess; }
-    [[nodiscard]] HWND item(int id) const { return GetDlgItem(window_, id); }
-
-    void setInput(const std::wstring& text) const
-    {
-        SendMessageW(item(ids::编辑框1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    [[nodiscard]] std::wstring input() const { return textOf(item(ids::编辑框1)); }
-    [[nodiscard]] std::wstring output() const { return textOf(item(ids::编辑框2)); }
-
-    // Posted: a click that opens a modal window would block a sent one.
-    void click(int id) const { PostMessageW(item(id), BM_CLICK, 0, 0); }
-
-    // Clicks and waits until the window has handled the click (its output
-    // box changed, or a box or window came up).
-    std::wstring clickForOutput(int id) const
-    {
-        SendMessageW(item(ids::编辑框2), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\x2026"));
-        click(id);
-        waitFor([&] { return output() != L"\x2026"; });
-        return output();
-    }
-
-    // The message box the window shows next: its text, once closed with OK.
-    std::wstring answerMessageBox() const
-    {
-        HWND box = nullptr;
-        if (!waitFor([&] { return (box = ownedWindow(window_, L"#32770")) != nullptr; }))
-            return L"(no message box)";
-        std::wstring text = textOf(GetDlgItem(box, 0xFFFF));
-        EXPECT_EQ(textOf(box), L"") << "a message box has no title";
-        PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-        EXPECT_TRUE(waitFor([&] { return !IsWindow(box); }));
-        return text;
-    }
-
-    [[nodiscard]] bool exitedWith(DWORD status) const
-    {
-        DWORD code = STILL_ACTIVE;
-        return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0 &&
-               GetExitCodeProcess(process_.hProcess, &code) && code == status;
-    }
-
-private:
-    [[nodiscard]] HWND find() const
-    {
-        struct Search {
-            DWORD process;
-            HWND found;
-        } search{process_.dwProcessId, nullptr};
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                auto& s = *reinterpret_cast<Search*>(data);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                if (owner == s.process && classOf(window) == L"VantrelMainWindow") {
-                    s.found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-
-    PROCESS_INFORMATION process_{};
-    HWND window_ = nullptr;
-};
-
-// The clipboard, from this process: writing needs a window to own it.
-class Clipboard {
-public:
-    Clipboard()
-        : owner_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr))
-    {}
-    ~Clipboard() { DestroyWindow(owner_); }
-    Clipboard(const Clipboard&) = delete;
-    Clipboard& operator=(const Clipboard&) = delete;
-
-    [[nodiscard]] std::wstring text() const
-    {
-        std::wstring text;
-        if (!waitFor([&] { return OpenClipboard(owner_) != FALSE; }))
-            return L"(clipboard busy)";
-        if (HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
-            text = static_cast<const wchar_t*>(GlobalLock(memory));
-            GlobalUnlock(memory);
-        }
-        CloseClipboard();
-        return text;
-    }
-    void setText(const std::wstring& text) const
-    {
-        ASSERT_TRUE(waitFor([&] { return OpenClipboard(owner_) != FALSE; }));
-        EmptyClipboard();
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-        std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(memory)));
-        GlobalUnlock(memory);
-        SetClipboardData(CF_UNICODETEXT, memory);
-        CloseClipboard();
-    }
-
-private:
-    HWND owner_;
-};
 
 class Window : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { program = new Program; }
+    static void SetUpTestSuite() { program = new Program(programFile()); }
     static void TearDownTestSuite()
     {
         delete program;
@@ -334,7 +139,7 @@ TEST_F(Window, EmptyInputIsAskedForAndUnreadableLinksAreSaid)
     for (const Case& c : cases) {
         program->setInput(c.input);
         program->click(c.button);
-        EXPECT_EQ(program->answerMessageBox(), wide(c.message)) << c.input;
+        EXPECT_EQ(answer(*program), wide(c.message)) << c.input;
     }
 }
 
@@ -347,7 +152,7 @@ TEST_F(Window, SeveralLinesConvertLineByLineKeepingTheirBreaks)
 
     program->setInput(std::wstring(ascii.thunder) + L"\r\nthunder://!!\r\n" + chinese.thunder + L"\r\n");
     program->click(ids::按钮2);
-    EXPECT_EQ(program->answerMessageBox(), wide(app::linesWithoutThunderAddress(1)));
+    EXPECT_EQ(answer(*program), wide(app::linesWithoutThunderAddress(1)));
     EXPECT_EQ(program->output(), std::wstring(ascii.address) + L"\r\n\r\n" + chinese.address + L"\r\n");
 }
 
@@ -378,7 +183,7 @@ TEST_F(Window, CopiesTheOutputAndPastesExactlyThroughTheClipboard)
     program->setInput(CONVERSIONS[1].address);
     program->clickForOutput(ids::按钮1);
     program->click(ids::按钮3);
-    EXPECT_EQ(program->answerMessageBox(), wide(app::COPIED));
+    EXPECT_EQ(answer(*program), wide(app::COPIED));
     EXPECT_EQ(clipboard.text(), CONVERSIONS[1].thunder);
 
     // Line breaks of every kind, and Chinese, come in as they were.
@@ -386,7 +191,7 @@ TEST_F(Window, CopiesTheOutputAndPastesExactlyThroughTheClipboard)
     clipboard.setText(pasted);
     program->setInput(L"old text");
     program->click(ids::按钮4);
-    EXPECT_EQ(program->answerMessageBox(), wide(app::PASTED));
+    EXPECT_EQ(answer(*program), wide(app::PASTED));
     EXPECT_EQ(program->input(), pasted);
 }
 
@@ -430,7 +235,7 @@ TEST_F(Window, OpensTheCommunityPageInTheBrowser)
 // Each closing in a program of its own.
 TEST(Closing, EndsWithStatusZero)
 {
-    Program program;
+    Program program(programFile());
     ASSERT_NE(program.window(), nullptr);
     PostMessageW(program.window(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.exitedWith(0));
@@ -439,7 +244,7 @@ TEST(Closing, EndsWithStatusZero)
 TEST(Closing, EndsWithStatusZeroWhileAMessageBoxOrAboutIsOpen)
 {
     for (const int button : {ids::按钮1, ids::按钮7}) {
-        Program program;
+        Program program(programFile());
         ASSERT_NE(program.window(), nullptr);
         program.setInput(L"");
         program.click(button);
