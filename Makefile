@@ -8,9 +8,10 @@
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
+#   make bench-windows the Windows window's figures, measured under wine
 #   make windows-zip the portable Windows download, build/windows-cross/vantrel-VERSION-windows-x64.zip
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip bench-windows clean
 
 FUZZ_SECONDS = 60
 
@@ -21,7 +22,7 @@ all: test
 run:
 	cmake --preset run
 	cmake --build --preset run
-	@build/run/ui/vantrel || [ $$? -eq 1 ]
+	@build/run/qt/vantrel || [ $$? -eq 1 ]
 
 test:
 	cmake --workflow --preset dev
@@ -64,6 +65,13 @@ package:
 
 windows:
 	cmake --workflow --preset windows-cross
+
+bench-windows:
+	cmake --preset windows-cross -D VANTREL_BUILD_BENCHMARKS=ON
+	cmake --build --preset windows-cross --target vantrel_bench_window
+	@echo "machine: $$(nproc) cores,$$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2); load: $$(cut -d' ' -f1-3 /proc/loadavg); $$(wine --version 2>/dev/null) on Xvfb with openbox"
+	@x86_64-w64-mingw32-objdump -p build/windows-cross/win32/vantrel.exe | awk '/DLL Name/ { printf "%s%s", sep, $$3; sep = ", " } END { print "" }' | sed 's/^/vantrel.exe imports: /'
+	cmake --build --preset windows-cross --target vantrel_bench_windows
 
 windows-zip:
 	cmake --preset windows-cross

@@ -350,7 +350,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     const std::string self = argv[0];
-    const std::string program = self.substr(0, self.find_last_of('/') + 1) + "../ui/vantrel";
+    const std::string program = self.substr(0, self.find_last_of('/') + 1) + "../qt/vantrel";
 
     struct Size {
         int mb;

@@ -2,7 +2,7 @@
 # an exported CMake package, so that another project can say
 #   find_package(Vantrel CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE Vantrel::codec)    # or Vantrel::reader
-# The programs install themselves beside their targets (ui/, cli/).
+# The programs install themselves beside their targets (qt/, win32/, cli/).
 
 include(CMakePackageConfigHelpers)
 

@@ -1,5 +1,5 @@
 # The window's sources checked by the Windows compiler, without a Qt for
-# Windows: each ui/*.cpp, and the code moc generates from ui/*.h, compiled with
+# Windows: each qt/*.cpp, and the code moc generates from qt/*.h, compiled with
 # -fsyntax-only against the build machine's Qt 6 headers, with the forms made
 # by its uic. Qt's headers take the platform from the compiler, so the
 # Windows branches of Qt and of the program are the ones read; the parts of Qt
@@ -15,7 +15,7 @@ if(NOT EXISTS ${VANTREL_HOST_QT_INCLUDE_DIR}/QtWidgets/QWidget)
     message(FATAL_ERROR "No Qt 6 Widgets headers in ${VANTREL_HOST_QT_INCLUDE_DIR} (VANTREL_HOST_QT_INCLUDE_DIR)")
 endif()
 
-set(ui_dir ${PROJECT_SOURCE_DIR}/ui)
+set(ui_dir ${PROJECT_SOURCE_DIR}/qt)
 set(out ${CMAKE_BINARY_DIR}/ui-windows-syntax)
 file(GLOB forms CONFIGURE_DEPENDS ${ui_dir}/*.ui)
 file(GLOB headers CONFIGURE_DEPENDS ${ui_dir}/*.h)
@@ -45,7 +45,7 @@ endforeach()
 
 set(qt ${VANTREL_HOST_QT_INCLUDE_DIR})
 # As Qt's CMake package compiles a Widgets program for Windows with MinGW, and
-# with the definitions ui/CMakeLists.txt gives vantrel_ui (keep them in step).
+# with the definitions qt/CMakeLists.txt gives vantrel_qt (keep them in step).
 set(flags -std=c++20 -fsyntax-only
     -DUNICODE -D_UNICODE -DWIN32 -DWIN64 -DMINGW_HAS_SECURE_API=1
     -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
@@ -74,4 +74,4 @@ foreach(source IN LISTS sources)
         VERBATIM)
     list(APPEND stamps ${out}/${name}.checked)
 endforeach()
-add_custom_target(vantrel_ui_windows_syntax ALL DEPENDS ${stamps})
+add_custom_target(vantrel_qt_windows_syntax ALL DEPENDS ${stamps})

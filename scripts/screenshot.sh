@@ -4,7 +4,7 @@
 # Usage: scripts/screenshot.sh [build folder]   (default build/dev)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=${1:-build/dev}/ui/vantrel
+program=${1:-build/dev}/qt/vantrel
 [ -x "$program" ] || { echo "screenshot: build first (make test)" >&2; exit 1; }
 
 display=:$((90 + RANDOM % 100))

@@ -4,6 +4,8 @@
 #include <imm.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <string>
 
@@ -221,11 +223,15 @@ void MainWindow::showOutput(std::string_view bytes, Charset charset)
         break;
     }
     }
-    SetWindowTextW(control(ids::编辑框2), text.c_str());
+    HWND output = control(ids::编辑框2);
+    SetWindowTextW(output, L"");
+    insertInPieces(output, text);
 }
 
 void MainWindow::tell(app::Icon icon, std::u16string_view message)
 {
+    if (handle() == nullptr)  // closed while a long text went in
+        return;
     const std::wstring text = wideString(message);
     const UINT kind = icon == app::Icon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
     MessageBoxW(handle(), text.c_str(), L"", MB_OK | kind);
@@ -256,31 +262,82 @@ void MainWindow::pasteClipboardIntoInput()
 {
     if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !openClipboard(handle()))
         return;
+    // Copied out, so that the clipboard is not held open while a long text
+    // goes into the box.
+    std::wstring text;
     if (HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
-        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(memory)); text != nullptr) {
+        if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(memory)); locked != nullptr) {
             // Another program's text may lack its terminating zero.
-            const std::size_t room = GlobalSize(memory) / sizeof(wchar_t);
-            const std::size_t length = wcsnlen(text, room);
-            if (length < room) {
-                SendMessageW(control(ids::编辑框1), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
-            } else {
-                const std::wstring terminated(text, length);
-                SendMessageW(control(ids::编辑框1), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(terminated.c_str()));
-            }
+            text.assign(locked, wcsnlen(locked, GlobalSize(memory) / sizeof(wchar_t)));
             GlobalUnlock(memory);
         }
     }
     CloseClipboard();
+    insertInPieces(control(ids::编辑框1), text);
+}
+
+// An edit box takes a long text slowly (wine's needs seconds a megabyte to
+// wrap it): it goes in a piece at a time, at the selection, and between the
+// pieces the window paints and answers, so that it never seems hung. The
+// pieces grow while the box takes them quickly and shrink when it slows.
+// Clicks and keys meanwhile are dropped; closing the window ends it.
+void MainWindow::insertInPieces(HWND box, std::wstring_view text)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto AIM = std::chrono::milliseconds(400);
+    constexpr std::size_t SMALLEST = std::size_t{1} << 12, LARGEST = std::size_t{1} << 22;
+    std::size_t size = std::size_t{1} << 14;
+    std::wstring piece;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t n = std::min(size, text.size() - at);
+        // Neither half a surrogate pair nor half a CR LF at a piece's end.
+        if (at + n < text.size() && n > 1 &&
+            ((text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) ||
+             (text[at + n - 1] == L'\r' && text[at + n] == L'\n')))
+            --n;
+        piece.assign(text.substr(at, n));
+        const auto start = Clock::now();
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+        const auto took = std::max<Clock::duration>(Clock::now() - start, std::chrono::milliseconds(1));
+        size = std::clamp(static_cast<std::size_t>(static_cast<double>(n) * (std::chrono::duration<double>(AIM) /
+                                                                             std::chrono::duration<double>(took))),
+                          SMALLEST, LARGEST);
+        at += n;
+        if (at < text.size() && !answerMeanwhile(box))
+            return;
+    }
+}
+
+bool MainWindow::answerMeanwhile(HWND box)
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        const bool input = (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) ||
+                           (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST);
+        if (input)
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return IsWindow(box) != FALSE;
 }
 
 void MainWindow::openInBrowser(std::u16string_view address)
 {
+    if (handle() == nullptr)
+        return;
     const std::wstring url = wideString(address);
     ShellExecuteW(handle(), L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void MainWindow::showAbout()
 {
+    if (handle() == nullptr)
+        return;
     AboutWindow about;
     about.run(instance_, handle());
 }

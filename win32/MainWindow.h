@@ -2,6 +2,8 @@
 // commands from the shared layer.
 #pragma once
 
+#include <string_view>
+
 #include "form.h"
 #include "vantrel/app/commands.h"
 #include "vantrel/app/window_port.h"
@@ -35,6 +37,10 @@ private:
     void pasteClipboardIntoInput() override;
     void openInBrowser(std::u16string_view address) override;
     void showAbout() override;
+
+    void insertInPieces(HWND box, std::wstring_view text);
+    // Handles the messages waiting, but input; false once the box is gone.
+    bool answerMeanwhile(HWND box);
 
     HINSTANCE instance_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus back to

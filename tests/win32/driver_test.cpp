@@ -177,6 +177,28 @@ TEST_F(Window, ClickingOrTypingClearsThePromptOnly)
     EXPECT_EQ(program->input(), L"ftp://ab");
 }
 
+TEST_F(Window, CtrlASelectsTheWholeText)
+{
+    HWND input = program->item(ids::编辑框1);
+    program->setInput(L"ftp://a/\r\nftp://b/");
+    // Focus into the box with a click, then the keys as the keyboard sends them.
+    SendMessageW(input, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(input, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    SetForegroundWindow(program->window());
+    ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == program->window(); }));
+    INPUT keys[4] = {};
+    for (INPUT& key : keys)
+        key.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
+    keys[1].ki.wVk = keys[2].ki.wVk = 'A';
+    keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, keys, sizeof(INPUT));
+    // Short texts: the selection's ends come back in the result, no pointer
+    // into this process needed.
+    EXPECT_TRUE(waitFor([&] { return SendMessageW(input, EM_GETSEL, 0, 0) == MAKELONG(0, 18); }, 3s));
+    EXPECT_EQ(program->input(), L"ftp://a/\r\nftp://b/") << "no character typed";
+}
+
 TEST_F(Window, CopiesTheOutputAndPastesExactlyThroughTheClipboard)
 {
     const Clipboard clipboard;

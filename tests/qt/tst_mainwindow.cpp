@@ -554,7 +554,7 @@ void MainWindowTest::chineseTextsTakeSimplifiedChineseFaces()
 {
     // Only with a font that covers Chinese and Japanese alike, in a face for each.
     if (!QFontDatabase::families().contains(u"Noto Sans CJK JP"_qs))
-        QSKIP("Noto CJK is not among the fonts (Debian: fonts-noto-cjk; tests/ui/fonts-noto-cjk.conf)");
+        QSKIP("Noto CJK is not among the fonts (Debian: fonts-noto-cjk; tests/qt/fonts-noto-cjk.conf)");
     for (const char* name : {"按钮1", "按钮3"}) {
         const QPushButton* b = button(name);
         QTextLayout layout(b->text(), b->font());
