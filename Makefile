@@ -8,8 +8,10 @@
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
+#   make web     the offline page (build/web/web/vantrel.html), its tests under Node and in Chromium
+#   make web-bench the page's size, start-up time and speed beside vantrel-cli
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows web web-bench clean
 
 FUZZ_SECONDS = 60
 
@@ -58,11 +60,25 @@ bench:
 	python3 bench/cli_bench.py build/release/cli/vantrel-cli --folder build/release/bench/cli-data
 	@echo "load after: $$(cut -d' ' -f1-3 /proc/loadavg)"
 
+# The Debian package carries the page, which only the web preset builds.
 package:
+	cmake --preset web
+	cmake --build --preset web --target vantrel_web_page
 	cmake --workflow --preset package
 
 windows:
 	cmake --workflow --preset windows-cross
+
+web:
+	cmake --workflow --preset web
+
+web-bench:
+	cmake --preset release
+	cmake --build --preset release --target vantrel_cli
+	cmake --preset web
+	cmake --build --preset web --target vantrel_web_page
+	ctest --preset web -R web_npm_install
+	node bench/web_bench.mjs build/web/web/vantrel.html build/release/cli/vantrel-cli build/web/tests/web/npm/node_modules
 
 clean:
 	rm -rf build

@@ -13,7 +13,7 @@ import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 const [pagePath, modulesDir, chromium] = process.argv.slice(2);
-const puppeteer = createRequire(path.join(modulesDir, 'index.js'))('puppeteer-core');
+const puppeteer = createRequire(path.resolve(modulesDir, 'index.js'))('puppeteer-core');
 
 // The links the tests paste, made here from their bytes.
 const gbk = (text) => Buffer.from(text, 'latin1');
@@ -231,7 +231,7 @@ test('10,000 links: every one read, the page answering between pieces', async ()
 });
 
 test('from file://: ready, with a policy that lets nothing out', async () => {
-  const url = pathToFileURL(pagePath).href;
+  const url = pathToFileURL(path.resolve(pagePath)).href;
   const page = await openPage(url);
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (e) => e.content);
   assert.match(policy, /^default-src 'none'; script-src 'sha256-[^']+' 'sha256-[^']+' 'wasm-unsafe-eval'; /);
