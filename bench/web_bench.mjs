@@ -62,23 +62,28 @@ async function openPage() {
 }
 
 // Load to ready: a fresh page each time; the page marks the moment its
-// Convert button becomes usable, in ms from the start of navigation.
+// Convert button becomes usable, in ms from the start of navigation, and the
+// end of the work it does then to have the module compiled fully.
 const ready = [];
+const warm = [];
 for (let i = 0; i < LOADS; i += 1) {
   const page = await openPage();
+  await page.waitForFunction(() => performance.getEntriesByName('vantrel-warm').length > 0);
   ready.push(await page.evaluate(() => performance.getEntriesByName('vantrel-ready')[0].startTime));
+  warm.push(await page.evaluate(() => performance.getEntriesByName('vantrel-warm')[0].startTime));
   await page.close();
 }
 console.log(`\nload to ready in headless Chromium (file://, ${LOADS} fresh pages): ${summary(ready, 1)} ms`);
+console.log(`  and to the end of the start-up work that compiles the module fully: ${summary(warm, 1)} ms`);
 
-// Links per second: the page reads the file opened through its file picker
-// and shows every result; vantrel-cli extract reads the same file to
-// /dev/null. Interleaved, so that the machine's other work weighs on both.
-const pageRuns = [];
-const longest = [];
-const nativeRuns = [];
-for (let i = 0; i < RUNS; i += 1) {
+// Links per second: the page reads the file opened through its file picker,
+// keeps every result and shows the first rows (the rest as the list is
+// scrolled); vantrel-cli extract reads the same file to /dev/null. The page
+// both at once when ready and after its start-up work, as after a paste.
+// Interleaved, so that the machine's other work weighs on all alike.
+async function pageRun(afterWarmUp) {
   const page = await openPage();
+  if (afterWarmUp) await page.waitForFunction(() => performance.getEntriesByName('vantrel-warm').length > 0);
   await page.evaluate(() => {
     window.longestTask = 0;
     new PerformanceObserver((list) => {
@@ -88,16 +93,23 @@ for (let i = 0; i < RUNS; i += 1) {
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
   await chooser.accept([linksFile]);
   await page.waitForSelector('html[data-state="done"]');
-  const { ms, rows, task } = await page.evaluate(() => ({
+  const { ms, read, task } = await page.evaluate(() => ({
     ms: performance.getEntriesByName('vantrel-run', 'measure')[0].duration,
-    rows: document.querySelectorAll('#list > li.ok').length,
+    // The summary, as the page shows it: how many were found and read.
+    read: Number(/(\d+) 个已读出/.exec(document.querySelector('#status').textContent)?.[1]),
     task: window.longestTask,
   }));
-  if (rows !== LINKS) throw new Error(`the page read ${rows} of ${LINKS} links`);
-  pageRuns.push((LINKS * 1000) / ms);
-  longest.push(task);
+  if (read !== LINKS) throw new Error(`the page read ${read} of ${LINKS} links`);
   await page.close();
+  return { rate: (LINKS * 1000) / ms, task };
+}
 
+const cold = [];
+const warmed = [];
+const nativeRuns = [];
+for (let i = 0; i < RUNS; i += 1) {
+  cold.push(await pageRun(false));
+  warmed.push(await pageRun(true));
   const start = process.hrtime.bigint();
   const result = spawnSync(cli, ['extract', linksFile], { stdio: ['ignore', 'ignore', 'inherit'] });
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
@@ -108,8 +120,10 @@ await browser.close();
 rmSync(folder, { recursive: true });
 
 console.log(`\nlinks read per second, ${LINKS} links (${kib(linksBytes)}), ${RUNS} runs each:`);
-console.log(`  page (found, read and shown):      ${summary(pageRuns)}`);
-console.log(`  vantrel-cli extract (whole process): ${summary(nativeRuns)}`);
-console.log(`  page / native: ${(median(pageRuns) / median(nativeRuns)).toFixed(2)}`);
-console.log(`  longest task in the page while it worked: ${summary(longest)} ms`);
+console.log(`  vantrel-cli extract (one thread, whole process):    ${summary(nativeRuns)}`);
+for (const [name, runs] of [['page, converting as soon as it is ready', cold], ['page, after its start-up work', warmed]]) {
+  const rates = runs.map((r) => r.rate);
+  console.log(`  ${`${name}:`.padEnd(50)} ${summary(rates)}, ${(median(rates) / median(nativeRuns)).toFixed(2)} of native;` +
+    ` longest task ${summary(runs.map((r) => r.task))} ms`);
+}
 console.log(`load after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);

@@ -223,10 +223,20 @@ test('10,000 links: every one read, the page answering between pieces', async ()
     }).observe(document.querySelector('#status'), { childList: true, characterData: true, subtree: true });
   });
   await convert(page);
-  assert.ok((await page.evaluate(() => window.progressShown)) > 3);
-  assert.equal(await page.$$eval('#list > li.ok', (items) => items.length), 10000);
-  assert.equal(await text(page, '#list > li:last-child .result'), 'http://example.com/9999.zip');
+  assert.ok((await page.evaluate(() => window.progressShown)) > 1);
   assert.equal(await text(page, '#status'), '找到 10000 个链接：10000 个已读出，0 个无法读取。');
+  // The first rows are shown; the next as the list is scrolled to its end or
+  // on request; all of them are copied.
+  const shown = () => page.$$eval('#list > li.ok', (items) => items.length);
+  assert.equal(await shown(), 200);
+  assert.equal(await text(page, '#more'), '显示后 200 条（还有 9800 条）');
+  await page.click('#more');
+  assert.equal(await shown(), 400);
+  await page.$eval('#more', (e) => e.scrollIntoView());
+  await page.waitForFunction(() => document.querySelectorAll('#list > li').length === 600);
+  await page.click('#copyAll');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 10000'));
+  assert.deepEqual((await clipboard(page)).split('\n'), links.map((_, i) => `http://example.com/${i}.zip`));
   await page.close();
 });
 

@@ -52,6 +52,7 @@
       copied: '已复制第 {0} 行的结果。',
       copiedAll: '已复制 {0} 条结果。',
       copyFailed: '剪贴板拒绝写入：请手动选择并复制。',
+      showMore: '显示后 {0} 条（还有 {1} 条）',
       line: '第 {0} 行',
       repaired: '已修复：{0}',
       listSeparator: '、',
@@ -135,6 +136,7 @@
       copied: 'Copied the result of line {0}.',
       copiedAll: 'Copied {0} results.',
       copyFailed: 'The clipboard refused: select the text and copy it by hand.',
+      showMore: 'Show the next {0} ({1} more)',
       line: 'line {0}',
       repaired: 'repaired: {0}',
       listSeparator: ', ',
@@ -169,11 +171,14 @@
   const status = $('status');
   const convertButton = $('convert');
   const copyAllButton = $('copyAll');
+  const moreButton = $('more');
   const openInput = $('open');
   const root = document.documentElement;
 
-  // Chunks small enough that the page answers between them whatever the size.
-  const PIECE = 64 * 1024;
+  // The module reads pieces of the text (some 200 links each) for a slice of
+  // time, then the page paints and answers: it never stalls, whatever the size.
+  const PIECE = 32 * 1024;
+  const SLICE_MS = 20;
   const encoder = new TextEncoder();
 
   let language = 'zh';
@@ -194,7 +199,16 @@
     return text.replace(/\{(\d)\}/g, (_, i) => String(args[Number(i)]));
   };
   const mode = () => form.elements.mode.value;
-  const yieldToBrowser = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // Lets the browser paint and handle input, then goes on at once: a message,
+  // which no minimum delay holds back as nested timers are.
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()?.();
+  const yieldToBrowser = () =>
+    new Promise((resolve) => {
+      waiting.push(resolve);
+      channel.port2.postMessage(null);
+    });
 
   function setStatus(key, ...args) {
     lastStatus = [key, ...args];
@@ -281,17 +295,40 @@
   const isEncoded = (record) => 'input' in record;
   const resultOf = (record) => (isEncoded(record) ? record.link : (record.url ?? record.address));
 
+  // Rows are shown 200 at a time: the first at once, the next when
+  // the list is scrolled to its end or "show more" is pressed. Every result is
+  // kept for copying however many there are; making 10,000 rows at once would
+  // hold the page for seconds in layout.
+  const ROWS_AT_ONCE = 200;
+  let shownLimit = ROWS_AT_ONCE;
+
+  function showRows() {
+    const start = list.childElementCount;
+    const end = Math.min(records.length, shownLimit);
+    if (end > start) {
+      const fragment = document.createDocumentFragment();
+      for (let i = start; i < end; i += 1) fragment.append(renderRecord(records[i]));
+      list.append(fragment);
+    }
+    const hidden = records.length - list.childElementCount;
+    moreButton.hidden = hidden <= 0;
+    if (hidden > 0) moreButton.textContent = t('showMore', Math.min(hidden, ROWS_AT_ONCE), hidden);
+  }
+
   function appendRecords(batch) {
-    const fragment = document.createDocumentFragment();
     for (const record of batch) {
       record.index = records.length;
       records.push(record);
-      fragment.append(renderRecord(record));
     }
-    list.append(fragment);
+    showRows();
   }
 
-  // The results so far in the other language, in place, a chunk at a time; a
+  function showMore() {
+    shownLimit = list.childElementCount + ROWS_AT_ONCE;
+    showRows();
+  }
+
+  // The rows shown in the other language, in place, a chunk at a time; a
   // conversion under way goes on and writes its next ones in the new language.
   async function rerender() {
     const id = ++languageRun;
@@ -305,12 +342,15 @@
         if (id !== languageRun || !item?.isConnected) return;
       }
     }
+    showRows();
   }
 
   function clearResults() {
     records = [];
     languageRun += 1;
+    shownLimit = ROWS_AT_ONCE;
     list.replaceChildren();
+    moreButton.hidden = true;
     copyAllButton.disabled = true;
   }
 
@@ -330,17 +370,40 @@
     }
   }
 
-  async function readAll(bytes, id) {
-    const charset = Number($('readCharset').value);
-    vantrel._vantrel_extract_begin(charset, $('url').checked ? 1 : 0);
-    for (let at = 0; at < bytes.length; at += PIECE) {
-      const piece = bytes.subarray(at, at + PIECE);
-      appendRecords(withBytes(piece, (p, n) => call('_vantrel_extract_feed', p, n)));
-      setStatus('working', Math.floor(((at + piece.length) * 100) / bytes.length));
+  // Runs `step` (false once all is done) for a slice of time, shows what it
+  // gave, and lets the browser paint and answer before the next slice;
+  // false when another conversion began meanwhile.
+  async function inSlices(id, step, progress) {
+    for (let more = true; more; ) {
+      const start = performance.now();
+      const batch = [];
+      do more = step(batch);
+      while (more && performance.now() - start < SLICE_MS);
+      appendRecords(batch);
+      setStatus('working', progress());
       await yieldToBrowser();
       if (id !== run) return false;
     }
-    appendRecords(call('_vantrel_extract_finish'));
+    return true;
+  }
+
+  const collect = (batch, results) => {
+    for (const record of results) batch.push(record);
+  };
+
+  async function readAll(bytes, id) {
+    const charset = Number($('readCharset').value);
+    vantrel._vantrel_extract_begin(charset, $('url').checked ? 1 : 0);
+    let at = 0;
+    const step = (batch) => {
+      const piece = bytes.subarray(at, at + PIECE);
+      collect(batch, withBytes(piece, (p, n) => call('_vantrel_extract_feed', p, n)));
+      at += piece.length;
+      if (at < bytes.length) return true;
+      collect(batch, call('_vantrel_extract_finish'));
+      return false;
+    };
+    if (!(await inSlices(id, step, () => Math.floor((at * 100) / bytes.length)))) return false;
     const failed = records.filter((r) => r.error).length;
     if (records.length) setStatus('doneRead', records.length, records.length - failed, failed);
     else setStatus('noneFound');
@@ -354,7 +417,8 @@
     const bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
     let start = bom ? 3 : 0;
     let line = 1;
-    while (start < bytes.length) {
+    const step = (batch) => {
+      if (start >= bytes.length) return false;
       // Whole lines only: up to the last line break in the next piece, or a
       // longer line whole.
       let end = bytes.length;
@@ -364,17 +428,40 @@
         end = next >= 0 ? next + 1 : bytes.length;
       }
       const chunk = bytes.subarray(start, end);
-      appendRecords(withBytes(chunk, (p, n) => call('_vantrel_encode', p, n, line, format, charset, bom ? 1 : 0)));
+      collect(batch, withBytes(chunk, (p, n) => call('_vantrel_encode', p, n, line, format, charset, bom ? 1 : 0)));
       for (const b of chunk) if (b === 0x0a) line += 1;
       start = end;
-      setStatus('working', Math.floor((start * 100) / bytes.length));
-      await yieldToBrowser();
-      if (id !== run) return false;
-    }
+      return start < bytes.length;
+    };
+    if (!(await inSlices(id, step, () => Math.floor((start * 100) / bytes.length)))) return false;
     const failed = records.filter((r) => r.error).length;
     if (records.length) setStatus('doneEncode', records.length, records.length - failed, failed);
     else setStatus('noneToEncode');
     return true;
+  }
+
+  // The module's code runs at full speed once the browser has compiled it
+  // fully, which it does for code that has run a while: some work right
+  // after start-up, in short slices, makes the first conversion as fast as
+  // the next ones. A conversion started meanwhile takes the module over.
+  async function warmUp() {
+    const id = run;
+    const utf8 = String.fromCharCode(...encoder.encode('中文'));
+    const addresses = [];
+    for (let i = 0; i < 1500; i += 1)
+      addresses.push(`http://example.com/${['file', '\xD6\xD0\xCE\xC4', utf8][i % 3]}/${i}.zip`);
+    const links = addresses.map((a, i) =>
+      [`thunder://${btoa(`AA${a}ZZ`)}`, `Flashget://${btoa(`[FLASHGET]${a}[FLASHGET]`)}`, `qqdl://${btoa(a)}`][i % 3]);
+    const bytes = encoder.encode(`${links.join('\n')}\n`);
+    vantrel._vantrel_extract_begin(0, 0);
+    for (let at = 0; at < bytes.length; at += PIECE) {
+      withBytes(bytes.subarray(at, at + PIECE), (p, n) => vantrel._vantrel_extract_feed(p, n));
+      await yieldToBrowser();
+      if (id !== run) return;
+    }
+    vantrel._vantrel_extract_finish();
+    withBytes(encoder.encode(addresses.slice(0, 300).join('\n')), (p, n) => vantrel._vantrel_encode(p, n, 1, 0, 1, 0));
+    performance.mark('vantrel-warm');
   }
 
   async function convert() {
@@ -499,6 +586,10 @@
       setStatus('copyFailed');
     }
   });
+  moreButton.addEventListener('click', showMore);
+  new IntersectionObserver((entries) => {
+    if (entries.some((entry) => entry.isIntersecting)) showMore();
+  }, { rootMargin: '600px' }).observe(moreButton);
   copyAllButton.addEventListener('click', async () => {
     const results = records.filter((r) => !r.error).map(resultOf);
     if (await copyText(results.join('\n'))) setStatus('copiedAll', results.length);
@@ -540,6 +631,7 @@
       setStatus('ready');
       root.dataset.state = 'ready';
       performance.mark('vantrel-ready');
+      warmUp();
     },
     (error) => setStatus('loadFailed', error?.message ?? String(error)),
   );
