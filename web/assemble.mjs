@@ -27,7 +27,6 @@ const policy = [
   "default-src 'none'",
   `script-src ${digest(module)} ${digest(script)} 'wasm-unsafe-eval'`,
   `style-src ${digest(style)}`,
-  "img-src data:",
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');

@@ -474,6 +474,7 @@
       return;
     }
     root.dataset.state = 'working';
+    list.setAttribute('aria-busy', 'true');
     convertButton.disabled = true;
     performance.clearMarks('vantrel-run');
     performance.clearMeasures('vantrel-run');
@@ -486,6 +487,7 @@
     }
     if (id !== run && !finished) return;
     performance.measure('vantrel-run', 'vantrel-run');
+    list.removeAttribute('aria-busy');
     convertButton.disabled = false;
     copyAllButton.disabled = !records.some((r) => !r.error);
     root.dataset.state = 'done';
@@ -570,7 +572,11 @@
     input.value = '';
     clearResults();
     setStatus(vantrel ? 'ready' : 'loading');
-    if (vantrel) convertButton.disabled = false;
+    if (vantrel) {
+      convertButton.disabled = false;
+      root.dataset.state = 'ready';
+      list.removeAttribute('aria-busy');
+    }
     input.focus();
   });
 
