@@ -230,7 +230,8 @@ test('10,000 links: every one read, the page answering between pieces', async ()
   const shown = () => page.$$eval('#list > li.ok', (items) => items.length);
   assert.equal(await shown(), 200);
   assert.equal(await text(page, '#more'), '显示后 200 条（还有 9800 条）');
-  await page.click('#more');
+  // Pressed where it stands (a click from puppeteer would scroll it into view first).
+  await page.$eval('#more', (e) => e.click());
   assert.equal(await shown(), 400);
   await page.$eval('#more', (e) => e.scrollIntoView());
   await page.waitForFunction(() => document.querySelectorAll('#list > li').length === 600);
