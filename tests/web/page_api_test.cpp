@@ -69,8 +69,8 @@ TEST_P(ExtractsAsTheCommandLine, WholeAndInPieces)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, ExtractsAsTheCommandLine, ::testing::Values(
     Extraction{"NoLink", "nothing here, and thunder:// alone is no link", ""},
-    Extraction{"GbkAddress", "<a href=\"" + THUNDER + "\">", R"([{"line":1,"link":")" + THUNDER + R"(","format":"thunder","address":"http://srv/中文.zip","charset":"gbk","repairs":[],"error":null,"message":null}])"},
-    Extraction{"RepairsNamed", "x\n\"flashget://" + FLASHGET.substr(11) + "\".", R"([{"line":2,"link":"flashget://)" + FLASHGET.substr(11) + R"(","format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":["scheme-case"],"error":null,"message":null}])"},
+    Extraction{"GbkAddress", "<a href=\"" + THUNDER + "\">", R"([{"line":1,"format":"thunder","address":"http://srv/中文.zip","charset":"gbk","repairs":[]}])"},
+    Extraction{"RepairsNamed", "x\n\"flashget://" + FLASHGET.substr(11) + "\".", R"([{"line":2,"format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":["scheme-case"]}])"},
     Extraction{"CannotBeRead", "qqdl://@@@@", R"([{"line":1,"link":"qqdl://@@@@","format":"qqdl","repairs":[],"error":"bad-base64","message":"the link's Base64 text is damaged"}])"}),
     test_support::CaseName());
 // clang-format on
@@ -81,9 +81,8 @@ TEST(Extractor, TheChosenCharsetAndTheUrlForm)
     std::string json;
     extractor.feed(THUNDER, json);
     extractor.finish(json);
-    EXPECT_EQ(json, R"([][{"line":1,"link":")" + THUNDER +
-                        R"(","format":"thunder","address":"http://srv/中文.zip","url":"http://srv/%D6%D0%CE%C4.zip",)"
-                        R"("charset":"gbk","repairs":[],"error":null,"message":null}])");
+    EXPECT_EQ(json, R"([][{"line":1,"format":"thunder","address":"http://srv/中文.zip",)"
+                    R"("url":"http://srv/%D6%D0%CE%C4.zip","charset":"gbk","repairs":[]}])");
 }
 
 TEST(Extractor, ALinkTooLongIsReportedWithoutItsBytes)

@@ -354,8 +354,10 @@
     copyAllButton.disabled = true;
   }
 
+  const decoder = new TextDecoder();
   function call(name, ...args) {
-    return JSON.parse(vantrel.UTF8ToString(vantrel[name](...args)));
+    const result = vantrel[name](...args);
+    return JSON.parse(decoder.decode(vantrel.HEAPU8.subarray(result, result + vantrel._vantrel_result_size())));
   }
 
   // Copies bytes into the module's memory for one call; frees them after.

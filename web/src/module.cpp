@@ -1,5 +1,6 @@
 // The functions the page's script calls. Each returns a JSON array in
-// memory the module keeps until the next call; the script reads it at once.
+// memory the module keeps until the next call, vantrel_result_size() bytes
+// long; the script reads it at once.
 #include <emscripten/emscripten.h>
 
 #include <memory>
@@ -36,6 +37,13 @@ LinkFormat chosenFormat(int choice)
 }  // namespace
 
 extern "C" {
+
+// The size of the last result, so that the script decodes it without
+// looking for its end.
+EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_size()
+{
+    return result.size();
+}
 
 // A new text to search: links are read with the charset chosen, and with
 // `url` their addresses come as URLs too.

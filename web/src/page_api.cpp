@@ -140,8 +140,12 @@ void Extractor::write(std::string& json)
         openRecord(json);
         appendField("line", json);
         appendNumber(f.line, json);
-        appendField("link", json);
-        appendJsonString(f.link, json);
+        // The link itself only where it could not be read, to be shown then:
+        // the records of 10,000 links are read back by the page's script.
+        if (!reading_.ok()) {
+            appendField("link", json);
+            appendJsonString(f.link, json);
+        }
         appendField("format", json);
         if (reading_.format == LinkFormat::None)
             json.append("null");
@@ -169,9 +173,7 @@ void Extractor::write(std::string& json)
             appendJsonString(repairName(r), json);
         });
         json += ']';
-        if (reading_.ok())
-            appendNoError(json);
-        else
+        if (!reading_.ok())
             appendError(errorKey(reading_.error), errorMessage(reading_.error), json);
         json += '}';
     }

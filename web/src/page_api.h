@@ -18,8 +18,8 @@ namespace vantrel::web {
 // Every link in a text that arrives in pieces cut anywhere, read as
 // `vantrel-cli extract` reads it. Each call appends a JSON array of the
 // records of the links that end in that piece:
-//   {"line", "link", "format", "address", "url" (with `url`), "charset",
-//    "repairs": [...], "error": null or a key, "message": null or English}
+//   read:      {"line", "format", "address", "url" (with `url`), "charset", "repairs": [...]}
+//   not read:  {"line", "link", "format", "repairs": [...], "error": a key, "message": English}
 // A link too long to hold has a null "link" and the error "too-long".
 class Extractor {
 public:
