@@ -188,6 +188,48 @@ test('a GBK file opened: its bytes read as they are', async () => {
   rmSync(folder, { recursive: true });
 });
 
+test('a file dropped on the page', async () => {
+  const page = await openPage();
+  await page.evaluate(async (link) => {
+    const data = new DataTransfer();
+    data.items.add(new File([`<a href="${link}">`], 'dropped.html', { type: 'text/html' }));
+    document.body.dispatchEvent(new DragEvent('dragenter', { dataTransfer: data, bubbles: true }));
+    window.overlayShown = getComputedStyle(document.querySelector('.drop')).display !== 'none';
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, THUNDER);
+  assert.equal(await page.evaluate(() => window.overlayShown), true);
+  await page.waitForSelector('html[data-state="done"]');
+  assert.match(await text(page, '#fileName'), /dropped\.html/);
+  assert.deepEqual((await rows(page)).map((r) => r.result), ['http://example.com/中文.zip']);
+  assert.equal(await page.$eval('.drop', (e) => getComputedStyle(e).display), 'none');
+  await page.close();
+});
+
+test("every control named for screen readers; dark mode; a phone's width", async () => {
+  const page = await openPage();
+  await paste(page, PASTED);
+  await convert(page);
+  const unnamed = [];
+  const walk = (node) => {
+    if (['button', 'textbox', 'combobox', 'checkbox', 'radio'].includes(node.role) && !node.name?.trim())
+      unnamed.push(node.role);
+    for (const child of node.children ?? []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({ interestingOnly: false }));
+  assert.deepEqual(unnamed, []);
+
+  const background = () => page.$eval('body', (e) => getComputedStyle(e.parentElement).backgroundColor);
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+  const light = await background();
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  assert.notEqual(await background(), light);
+
+  // Nothing wider than a phone's screen: no sideways scrolling.
+  await page.setViewport({ width: 390, height: 844 });
+  assert.ok((await page.evaluate(() => document.documentElement.scrollWidth)) <= 390);
+  await page.close();
+});
+
 test('English one click away, and remembered', async () => {
   const page = await openPage();
   await paste(page, PASTED);
