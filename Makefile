@@ -8,10 +8,11 @@
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
+#   make windows-zip the portable Windows download, build/windows-cross/vantrel-VERSION-windows-x64.zip
 #   make web     the offline page (build/web/web/vantrel.html), its tests under Node and in Chromium
 #   make web-bench the page's size, start-up time and speed beside vantrel-cli
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows web web-bench clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip web web-bench clean
 
 FUZZ_SECONDS = 60
 
@@ -68,6 +69,10 @@ package:
 
 windows:
 	cmake --workflow --preset windows-cross
+
+windows-zip:
+	cmake --preset windows-cross
+	cmake --build --preset windows-cross --target vantrel_windows_zip
 
 web:
 	cmake --workflow --preset web

@@ -2,7 +2,24 @@
 # fuzzers, benchmarks) to whether this is the top-level project, so that
 # add_subdirectory(vantrel) or FetchContent builds only the libraries and
 # needs neither Qt nor GoogleTest.
-option(VANTREL_BUILD_UI "Build the Qt Widgets program (vantrel)" ${PROJECT_IS_TOP_LEVEL})
+# The window is Qt's everywhere but on Windows, where it is native Win32.
+set(vantrel_qt_window OFF)
+set(vantrel_win32_window OFF)
+if(PROJECT_IS_TOP_LEVEL)
+    if(WIN32)
+        set(vantrel_win32_window ON)
+    else()
+        set(vantrel_qt_window ON)
+    endif()
+endif()
+option(VANTREL_BUILD_UI "Build the Qt Widgets program (vantrel)" ${vantrel_qt_window})
+option(VANTREL_BUILD_WIN32 "Build the native Win32 program (vantrel.exe), Windows only" ${vantrel_win32_window})
+if(VANTREL_BUILD_UI AND VANTREL_BUILD_WIN32)
+    message(FATAL_ERROR "VANTREL_BUILD_UI and VANTREL_BUILD_WIN32 both build vantrel: choose one")
+endif()
+if(VANTREL_BUILD_WIN32 AND NOT WIN32)
+    message(FATAL_ERROR "VANTREL_BUILD_WIN32 builds a Windows program: use a Windows toolchain")
+endif()
 option(VANTREL_BUILD_CLI "Build the console program (vantrel-cli)" ${PROJECT_IS_TOP_LEVEL})
 option(VANTREL_BUILD_TESTS "Build the tests" ${PROJECT_IS_TOP_LEVEL})
 option(VANTREL_BUILD_FUZZERS "Build the fuzz targets (libFuzzer with clang, a corpus replayer otherwise)"

@@ -10,8 +10,11 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <span>
+
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
+#include "vantrel/app/fonts.h"
 #include "vantrel/charset.h"
 
 namespace vantrel {
@@ -25,12 +28,13 @@ QString toQString(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Two controls ask for SimSun ("宋体"); without it, another Song/Ming face
-// keeps their look, rather than whatever sans face the system would pick.
+// Two controls ask for SimSun ("宋体"): without it, the other Song faces.
 void addSongFallbacks()
 {
-    QFont::insertSubstitutions(u"宋体"_s, {u"SimSun"_s, u"NSimSun"_s, u"AR PL UMing CN"_s, u"AR PL UMing TW"_s,
-                                           u"Noto Serif CJK SC"_s, u"Source Han Serif SC"_s});
+    QStringList fallbacks;
+    for (std::u16string_view face : std::span(app::SONG_FACES).subspan(1))
+        fallbacks.append(toQString(face));
+    QFont::insertSubstitutions(toQString(app::SONG_FACES[0]), fallbacks);
 }
 
 // Every text the program shows is Chinese, Qt's own too, whatever the

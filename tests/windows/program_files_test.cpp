@@ -1,7 +1,6 @@
 // What Windows reads from the program files: the version the project is
-// built as, the window's icon, and which programs are console programs. This
-// program carries the window's resource file (resources/vantrel.rc) as its
-// own, standing in for the window, which is not built with the cross compiler.
+// built as, the window's icon and manifest, and which programs are console
+// programs.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vantrel/version.h"
@@ -27,13 +27,6 @@ struct Version {
 std::wstring utf16(const char* ascii)
 {
     return std::wstring(ascii, ascii + std::char_traits<char>::length(ascii));
-}
-
-std::wstring ownPath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
 }
 
 // The version resource of a program file, as Explorer's Details tab reads it.
@@ -72,32 +65,60 @@ void expectProjectVersion(const Version& version)
     EXPECT_EQ(version.productName, L"Vantrel");
 }
 
-TEST(WindowResources, VersionIsTheProjects)
+#ifdef VANTREL_WINDOW
+
+// The program file's resources, read as Explorer reads them.
+class WindowResources : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(module_, nullptr); }
+    void TearDown() override { FreeLibrary(module_); }
+
+    [[nodiscard]] std::string_view resource(LPCWSTR name, LPCWSTR type) const
+    {
+        HRSRC found = FindResourceW(module_, name, type);
+        if (found == nullptr)
+            return {};
+        return {static_cast<const char*>(LockResource(LoadResource(module_, found))), SizeofResource(module_, found)};
+    }
+
+    HMODULE module_ = LoadLibraryExW(utf16(VANTREL_WINDOW).c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+};
+
+TEST_F(WindowResources, VersionIsTheProjects)
 {
-    const Version version = readVersion(ownPath());
+    const Version version = readVersion(utf16(VANTREL_WINDOW));
     expectProjectVersion(version);
     EXPECT_EQ(version.originalFilename, L"vantrel.exe");
 }
 
-// The icon the shell shows for the program file holds the window's 48-pixel image.
-TEST(WindowResources, IconHoldsThe48PixelImage)
+// The icon the shell shows for the program file (the lowest ID) holds the
+// window's 48-pixel, 256-colour image.
+TEST_F(WindowResources, IconHoldsThe48PixelImage)
 {
-    HRSRC found = FindResourceW(nullptr, L"IDI_ICON1", MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
-    ASSERT_NE(found, nullptr);
-    const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
-    ASSERT_NE(group, nullptr);
-    // GRPICONDIR: reserved, type 1, count; then 14-byte entries starting with width and height (0 for 256).
-    const WORD count = *reinterpret_cast<const WORD*>(group + 4);
-    ASSERT_GT(count, 0);
+    const std::string_view group = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+    ASSERT_GE(group.size(), 6u);
+    // GRPICONDIR: reserved, type 1, count; then 14-byte entries: width,
+    // height (0 for 256), colours, reserved, planes, bits per pixel, ...
+    const auto* bytes = reinterpret_cast<const BYTE*>(group.data());
+    const WORD count = *reinterpret_cast<const WORD*>(bytes + 4);
+    ASSERT_GE(group.size(), 6u + 14u * count);
     bool has48 = false;
     for (WORD i = 0; i < count; ++i) {
-        const BYTE* entry = group + 6 + 14 * i;
-        has48 = has48 || (entry[0] == 48 && entry[1] == 48);
+        const BYTE* entry = bytes + 6 + 14 * i;
+        has48 = has48 || (entry[0] == 48 && entry[1] == 48 && *reinterpret_cast<const WORD*>(entry + 6) == 8);
     }
     EXPECT_TRUE(has48);
 }
 
-#ifdef VANTREL_CLI
+// Common Controls 6: the controls of the system's own look.
+TEST_F(WindowResources, ManifestAsksForCommonControls6)
+{
+    const std::string_view manifest = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+    EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string_view::npos);
+}
+
+#endif
 
 // The Windows subsystem a program file asks for: console or windows.
 WORD subsystem(const char* file)
@@ -110,6 +131,15 @@ WORD subsystem(const char* file)
     return in && dos.e_magic == IMAGE_DOS_SIGNATURE && nt.Signature == IMAGE_NT_SIGNATURE ? nt.OptionalHeader.Subsystem
                                                                                           : WORD{0};
 }
+
+#ifdef VANTREL_WINDOW
+TEST(WindowProgram, IsAWindowsProgram)
+{
+    EXPECT_EQ(subsystem(VANTREL_WINDOW), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+#endif
+
+#ifdef VANTREL_CLI
 
 TEST(CommandLineProgram, VersionIsTheProjects)
 {

@@ -1,0 +1,260 @@
+// Drives vantrel.exe from another process, as a user would: it types into
+// the boxes, clicks the buttons, answers the message boxes and About, reads
+// the clipboard and the page the window opened, and closes the window.
+// Run under wine on a display (on-display.sh); VANTREL_EXE names the program
+// (a Linux path), VANTREL_OPENED_URL the file the test browser writes the
+// address into, VANTREL_DPI the display's DPI.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "control_ids.h"
+#include "driving.h"
+#include "layout.h"
+#include "vantrel/app/texts.h"
+#include "vantrel/version.h"
+
+namespace {
+
+namespace ids = vantrel::win32::main_window;
+namespace about = vantrel::win32::about_window;
+namespace app = vantrel::app;
+using namespace vantrel::win32::driving;
+
+std::wstring wide(std::u16string_view text)
+{
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+// The text of the window's next message box, which has no title; closed with OK.
+std::wstring answer(const Program& program)
+{
+    const MessageBoxSeen seen = program.answerMessageBox();
+    EXPECT_EQ(seen.title, L"") << "a message box has no title";
+    EXPECT_TRUE(seen.closed);
+    return seen.text;
+}
+
+std::wstring programFile()
+{
+    return windowsPath(fromEnvironment(L"VANTREL_EXE"));
+}
+
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { program = new Program(programFile()); }
+    static void TearDownTestSuite()
+    {
+        delete program;
+        program = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(program->window(), nullptr) << "vantrel.exe did not show its window"; }
+
+    static Program* program;
+};
+
+Program* Window::program = nullptr;
+
+struct Conversion {
+    const wchar_t* address;
+    const wchar_t* thunder;
+    const wchar_t* flashget;
+};
+
+// clang-format off
+const Conversion CONVERSIONS[] = {
+    {L"http://example.com/a.zip",
+     L"thunder://QUFodHRwOi8vZXhhbXBsZS5jb20vYS56aXBaWg==",
+     L"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9leGFtcGxlLmNvbS9hLnppcFtGTEFTSEdFVF0="},
+    // GBK, as the download managers write it.
+    {L"http://例子.cn/文件 1.zip",
+     L"thunder://QUFodHRwOi8vwP3X0y5jbi/OxLz+IDEuemlwWlo=",
+     L"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly/A/dfTLmNuL87EvP4gMS56aXBbRkxBU0hHRVRd"},
+};
+// clang-format on
+
+TEST_F(Window, StartsWithThePromptAndTheTitle)
+{
+    // Checked first, before any test has typed into the box.
+    EXPECT_EQ(program->input(), wide(app::INPUT_PROMPT));
+    EXPECT_EQ(textOf(program->window()), wide(app::windowTitle()));
+    EXPECT_EQ(textOf(program->item(ids::按钮1)), L"普通地址>>迅雷地址");
+}
+
+TEST_F(Window, ControlsHaveTheFormsRectanglesAtThisDpi)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (const std::wstring expected = fromEnvironment(L"VANTREL_DPI"); !expected.empty()) {
+        ASSERT_EQ(dpi, std::stoi(expected)) << "the display's DPI";
+    }
+    auto scaled = [&](int pixels) { return MulDiv(pixels, dpi, 96); };
+    RECT client{};
+    GetClientRect(program->window(), &client);
+    EXPECT_EQ(client.right, scaled(ids::FORM.width));
+    EXPECT_EQ(client.bottom, scaled(ids::FORM.height));
+    for (const auto& widget : ids::FORM.widgets) {
+        RECT r{};
+        GetWindowRect(program->item(widget.id), &r);
+        MapWindowPoints(nullptr, program->window(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, scaled(widget.rect.x)) << widget.id;
+        EXPECT_EQ(r.top, scaled(widget.rect.y)) << widget.id;
+        EXPECT_EQ(r.right - r.left, scaled(widget.rect.width)) << widget.id;
+        EXPECT_EQ(r.bottom - r.top, scaled(widget.rect.height)) << widget.id;
+    }
+}
+
+TEST_F(Window, ConvertsBothWaysInEachFormat)
+{
+    for (const Conversion& c : CONVERSIONS) {
+        program->setInput(c.address);
+        EXPECT_EQ(program->clickForOutput(ids::按钮1), c.thunder);
+        program->setInput(c.thunder);
+        EXPECT_EQ(program->clickForOutput(ids::按钮2), c.address);
+        program->setInput(c.address);
+        EXPECT_EQ(program->clickForOutput(ids::按钮5), c.flashget);
+        program->setInput(c.flashget);
+        EXPECT_EQ(program->clickForOutput(ids::按钮6), c.address);
+    }
+}
+
+TEST_F(Window, EmptyInputIsAskedForAndUnreadableLinksAreSaid)
+{
+    struct Case {
+        const wchar_t* input;
+        int button;
+        std::u16string_view message;
+    };
+    const Case cases[] = {
+        {L"", ids::按钮1, app::ASK_FOR_ADDRESS},
+        {L"", ids::按钮5, app::ASK_FOR_ADDRESS},
+        {L"", ids::按钮2, app::ASK_FOR_THUNDER_LINK},
+        {L"", ids::按钮6, app::ASK_FOR_FLASHGET_LINK},
+        {L"thunder://!!", ids::按钮2, app::NO_THUNDER_ADDRESS},
+        {L"Flashget://bm8gbWFya2Vycw==", ids::按钮6, app::NO_FLASHGET_ADDRESS},
+    };
+    for (const Case& c : cases) {
+        program->setInput(c.input);
+        program->click(c.button);
+        EXPECT_EQ(answer(*program), wide(c.message)) << c.input;
+    }
+}
+
+TEST_F(Window, SeveralLinesConvertLineByLineKeepingTheirBreaks)
+{
+    const Conversion& ascii = CONVERSIONS[0];
+    const Conversion& chinese = CONVERSIONS[1];
+    program->setInput(std::wstring(ascii.address) + L"\r\n\r\n" + chinese.address);
+    EXPECT_EQ(program->clickForOutput(ids::按钮1), std::wstring(ascii.thunder) + L"\r\n\r\n" + chinese.thunder);
+
+    program->setInput(std::wstring(ascii.thunder) + L"\r\nthunder://!!\r\n" + chinese.thunder + L"\r\n");
+    program->click(ids::按钮2);
+    EXPECT_EQ(answer(*program), wide(app::linesWithoutThunderAddress(1)));
+    EXPECT_EQ(program->output(), std::wstring(ascii.address) + L"\r\n\r\n" + chinese.address + L"\r\n");
+}
+
+TEST_F(Window, ClickingOrTypingClearsThePromptOnly)
+{
+    HWND input = program->item(ids::编辑框1);
+    program->setInput(wide(app::INPUT_PROMPT));
+    SendMessageW(input, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(input, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(program->input(), L"");
+
+    program->setInput(wide(app::INPUT_PROMPT));
+    SendMessageW(input, WM_CHAR, L'h', 1);
+    EXPECT_EQ(program->input(), L"h");
+
+    // Anything else stays, and typing goes where the caret is.
+    program->setInput(L"ftp://a");
+    SendMessageW(input, EM_SETSEL, 7, 7);
+    SendMessageW(input, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 80));
+    SendMessageW(input, WM_LBUTTONUP, 0, MAKELPARAM(300, 80));
+    SendMessageW(input, WM_CHAR, L'b', 1);
+    EXPECT_EQ(program->input(), L"ftp://ab");
+}
+
+TEST_F(Window, CopiesTheOutputAndPastesExactlyThroughTheClipboard)
+{
+    const Clipboard clipboard;
+    program->setInput(CONVERSIONS[1].address);
+    program->clickForOutput(ids::按钮1);
+    program->click(ids::按钮3);
+    EXPECT_EQ(answer(*program), wide(app::COPIED));
+    EXPECT_EQ(clipboard.text(), CONVERSIONS[1].thunder);
+
+    // Line breaks of every kind, and Chinese, come in as they were.
+    const std::wstring pasted = L"甲 http://a/\r\nftp://b/乙\n\tthunder://x\r";
+    clipboard.setText(pasted);
+    program->setInput(L"old text");
+    program->click(ids::按钮4);
+    EXPECT_EQ(answer(*program), wide(app::PASTED));
+    EXPECT_EQ(program->input(), pasted);
+}
+
+TEST_F(Window, AboutIsModalAndCloses)
+{
+    program->click(ids::按钮7);
+    HWND window = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (window = ownedWindow(program->window(), L"VantrelAboutWindow")) != nullptr; }));
+    EXPECT_EQ(textOf(window), L"关于本软件");
+    EXPECT_EQ(textOf(GetDlgItem(window, about::标签2)), L"版本:V" VANTREL_VERSION_SHORT);
+    EXPECT_NE(GetDlgItem(window, about::图片框1), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(program->window()));
+    PostMessageW(GetDlgItem(window, about::按钮1), BM_CLICK, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(window); }));
+    EXPECT_TRUE(IsWindowEnabled(program->window()));
+}
+
+TEST_F(Window, OpensTheCommunityPageInTheBrowser)
+{
+    // The test browser writes the address it was given into this file.
+    const std::wstring file = windowsPath(fromEnvironment(L"VANTREL_OPENED_URL"));
+    ASSERT_NE(file, L"Z:") << "VANTREL_OPENED_URL is not set";
+    DeleteFileW(file.c_str());
+    program->click(ids::按钮8);
+    std::string opened;
+    ASSERT_TRUE(waitFor([&] {
+        HANDLE f = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return false;
+        char buffer[256];
+        DWORD read = 0;
+        ReadFile(f, buffer, sizeof buffer, &read, nullptr);
+        CloseHandle(f);
+        opened.assign(buffer, read);
+        return !opened.empty() && opened.back() == '\n';
+    }));
+    EXPECT_EQ(opened, "https://mellowby.example/?u=2006\n");
+}
+
+// Each closing in a program of its own.
+TEST(Closing, EndsWithStatusZero)
+{
+    Program program(programFile());
+    ASSERT_NE(program.window(), nullptr);
+    PostMessageW(program.window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.exitedWith(0));
+}
+
+TEST(Closing, EndsWithStatusZeroWhileAMessageBoxOrAboutIsOpen)
+{
+    for (const int button : {ids::按钮1, ids::按钮7}) {
+        Program program(programFile());
+        ASSERT_NE(program.window(), nullptr);
+        program.setInput(L"");
+        program.click(button);
+        ASSERT_TRUE(waitFor([&] {
+            return ownedWindow(program.window(), L"#32770") != nullptr ||
+                   ownedWindow(program.window(), L"VantrelAboutWindow") != nullptr;
+        }));
+        PostMessageW(program.window(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(program.exitedWith(0)) << button;
+    }
+}
+
+}  // namespace

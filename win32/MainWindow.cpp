@@ -1,0 +1,288 @@
+#include "MainWindow.h"
+
+#include <commctrl.h>
+#include <imm.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+
+#include "AboutWindow.h"
+#include "control_ids.h"
+#include "layout.h"
+#include "vantrel/app/texts.h"
+
+namespace vantrel::win32 {
+
+namespace {
+
+namespace ids = main_window;
+
+// Both are UTF-16 on Windows.
+const wchar_t* wide(const char16_t* text)
+{
+    return reinterpret_cast<const wchar_t*>(text);
+}
+
+std::wstring wideString(std::u16string_view text)
+{
+    return {wide(text.data()), text.size()};
+}
+
+// Another program may hold the clipboard for a moment.
+bool openClipboard(HWND owner)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (OpenClipboard(owner))
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// A typed character that goes into the text (not Backspace, Ctrl+key, Esc).
+bool typesText(WPARAM character)
+{
+    return character == L'\r' || (character >= 0x20 && character != 0x7F);
+}
+
+}  // namespace
+
+MainWindow::MainWindow() noexcept
+    : FormWindow(ids::FORM)
+    , commands_(*this)
+{}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::create(HINSTANCE instance, int show)
+{
+    instance_ = instance;
+    const std::u16string title = app::windowTitle();
+    if (!FormWindow::create(instance, nullptr, wide(title.c_str())))
+        return false;
+    for (int id : {ids::编辑框1, ids::编辑框2})
+        SetWindowSubclass(control(id), editProcedure, static_cast<UINT_PTR>(id), reinterpret_cast<DWORD_PTR>(this));
+    focus_ = control(ids::编辑框1);
+    ShowWindow(handle(), show);
+    UpdateWindow(handle());
+    return true;
+}
+
+bool MainWindow::onCommand(int id, int code, HWND)
+{
+    // Thin handlers: each button calls its command.
+    if (code == BN_CLICKED) {
+        switch (id) {
+        case ids::按钮1: commands_.makeThunderLink(); return true;
+        case ids::按钮2: commands_.readThunderLink(); return true;
+        case ids::按钮5: commands_.makeFlashgetLink(); return true;
+        case ids::按钮6: commands_.readFlashgetLink(); return true;
+        case ids::按钮3: commands_.copyOutput(); return true;
+        case ids::按钮4: commands_.pasteInput(); return true;
+        case ids::按钮8: commands_.openWebsite(); return true;
+        case ids::按钮7: commands_.showAbout(); return true;
+        default: break;
+        }
+    }
+    // Esc does not close the main window.
+    return id == IDCANCEL;
+}
+
+bool MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+{
+    switch (message) {
+    case WM_CLOSE:
+        // Also while a message box or About is open: destroying the window
+        // closes what it owns, and their loops end.
+        DestroyWindow(handle());
+        result = 0;
+        return true;
+    case WM_DESTROY: PostQuitMessage(0); return false;
+    case WM_ACTIVATE:
+        // The focus goes back where it was when the window is active again.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (HWND focus = GetFocus(); focus != nullptr && IsChild(handle(), focus))
+                focus_ = focus;
+        } else if (focus_ != nullptr && IsWindow(focus_)) {
+            SetFocus(focus_);
+            result = 0;
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+LRESULT CALLBACK MainWindow::editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                           DWORD_PTR data)
+{
+    auto* self = reinterpret_cast<MainWindow*>(data);
+    switch (message) {
+    case WM_KEYDOWN:
+        // Ctrl+A selects the whole text, as in every other text box.
+        if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == 0x01)  // Ctrl+A's character, which the box would beep at
+            return 0;
+        if (id == ids::编辑框1 && typesText(wParam))
+            self->commands_.clearPrompt();
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_PASTE:
+        if (id == ids::编辑框1)
+            self->commands_.clearPrompt();
+        break;
+    case WM_IME_COMPOSITION:
+        if (id == ids::编辑框1 && (lParam & GCS_RESULTSTR) != 0)
+            self->commands_.clearPrompt();
+        break;
+    case WM_NCDESTROY: RemoveWindowSubclass(edit, editProcedure, id); break;
+    default: break;
+    }
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+std::size_t MainWindow::inputLength() const
+{
+    return static_cast<std::size_t>(GetWindowTextLengthW(control(ids::编辑框1)));
+}
+
+void MainWindow::readInput(const std::function<void(std::u16string_view)>& piece) const
+{
+    // Read in place, from the box's own buffer: a long text is not copied
+    // whole once more.
+    constexpr std::size_t PIECE = 1 << 16;
+    HWND edit = control(ids::编辑框1);
+    const std::size_t length = inputLength();
+    auto feed = [&](const wchar_t* text) {
+        for (std::size_t at = 0; at < length;) {
+            std::size_t n = std::min(PIECE, length - at);
+            // Never half a surrogate pair.
+            if (at + n < length && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF)
+                --n;
+            piece(std::u16string_view(reinterpret_cast<const char16_t*>(text + at), n));
+            at += n;
+        }
+    };
+    if (auto buffer = reinterpret_cast<HLOCAL>(SendMessageW(edit, EM_GETHANDLE, 0, 0)); buffer != nullptr) {
+        if (const auto* text = static_cast<const wchar_t*>(LocalLock(buffer)); text != nullptr) {
+            feed(text);
+            LocalUnlock(buffer);
+            return;
+        }
+    }
+    std::wstring text(length + 1, L'\0');
+    GetWindowTextW(edit, text.data(), static_cast<int>(text.size()));
+    feed(text.c_str());
+}
+
+bool MainWindow::inputHolds(std::u16string_view text) const
+{
+    // Compared without reading a long text just to find it is not this one.
+    if (inputLength() != text.size())
+        return false;
+    std::wstring held(text.size() + 1, L'\0');
+    GetWindowTextW(control(ids::编辑框1), held.data(), static_cast<int>(held.size()));
+    return std::wstring_view(held.c_str(), text.size()) == std::wstring_view(wide(text.data()), text.size());
+}
+
+void MainWindow::clearInput()
+{
+    SetWindowTextW(control(ids::编辑框1), L"");
+}
+
+void MainWindow::clearOutput()
+{
+    SetWindowTextW(control(ids::编辑框2), L"");
+}
+
+void MainWindow::showOutput(std::string_view bytes, Charset charset)
+{
+    std::wstring text;
+    switch (charset) {
+    case Charset::Ascii: text.assign(bytes.begin(), bytes.end()); break;
+    case Charset::Utf8: {
+        const int size = static_cast<int>(bytes.size());
+        text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0)));
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.data(), static_cast<int>(text.size()));
+        break;
+    }
+    case Charset::Gbk:
+    case Charset::Binary: {
+        // Never more characters than bytes.
+        text.resize(bytes.size());
+        auto* begin = reinterpret_cast<char16_t*>(text.data());
+        text.resize(static_cast<std::size_t>(gbk_.toUtf16(bytes, begin) - begin));
+        break;
+    }
+    }
+    SetWindowTextW(control(ids::编辑框2), text.c_str());
+}
+
+void MainWindow::tell(app::Icon icon, std::u16string_view message)
+{
+    const std::wstring text = wideString(message);
+    const UINT kind = icon == app::Icon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
+    MessageBoxW(handle(), text.c_str(), L"", MB_OK | kind);
+}
+
+void MainWindow::copyOutputToClipboard()
+{
+    HWND output = control(ids::编辑框2);
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(output));
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (length + 1) * sizeof(wchar_t));
+    if (memory == nullptr)
+        return;
+    if (auto* text = static_cast<wchar_t*>(GlobalLock(memory)); text != nullptr) {
+        text[GetWindowTextW(output, text, static_cast<int>(length + 1))] = L'\0';
+        GlobalUnlock(memory);
+    }
+    if (!openClipboard(handle())) {
+        GlobalFree(memory);
+        return;
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr)
+        GlobalFree(memory);  // else the clipboard owns it
+    CloseClipboard();
+}
+
+void MainWindow::pasteClipboardIntoInput()
+{
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !openClipboard(handle()))
+        return;
+    if (HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(memory)); text != nullptr) {
+            // Another program's text may lack its terminating zero.
+            const std::size_t room = GlobalSize(memory) / sizeof(wchar_t);
+            const std::size_t length = wcsnlen(text, room);
+            if (length < room) {
+                SendMessageW(control(ids::编辑框1), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+            } else {
+                const std::wstring terminated(text, length);
+                SendMessageW(control(ids::编辑框1), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(terminated.c_str()));
+            }
+            GlobalUnlock(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+void MainWindow::openInBrowser(std::u16string_view address)
+{
+    const std::wstring url = wideString(address);
+    ShellExecuteW(handle(), L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void MainWindow::showAbout()
+{
+    AboutWindow about;
+    about.run(instance_, handle());
+}
+
+}  // namespace vantrel::win32

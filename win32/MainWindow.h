@@ -1,0 +1,45 @@
+// The main window as a native Win32 window: its controls from the form, its
+// commands from the shared layer.
+#pragma once
+
+#include "form.h"
+#include "vantrel/app/commands.h"
+#include "vantrel/app/window_port.h"
+#include "vantrel/charset.h"
+
+namespace vantrel::win32 {
+
+class MainWindow final : public FormWindow, private app::WindowPort {
+public:
+    MainWindow() noexcept;
+    ~MainWindow() override;
+
+    // Creates and shows the window; false if Windows could not.
+    bool create(HINSTANCE instance, int show);
+
+private:
+    bool onCommand(int id, int code, HWND control) override;
+    bool onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    static LRESULT CALLBACK editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                          DWORD_PTR self);
+
+    // app::WindowPort
+    [[nodiscard]] std::size_t inputLength() const override;
+    void readInput(const std::function<void(std::u16string_view)>& piece) const override;
+    [[nodiscard]] bool inputHolds(std::u16string_view text) const override;
+    void clearInput() override;
+    void clearOutput() override;
+    void showOutput(std::string_view bytes, Charset charset) override;
+    void tell(app::Icon icon, std::u16string_view message) override;
+    void copyOutputToClipboard() override;
+    void pasteClipboardIntoInput() override;
+    void openInBrowser(std::u16string_view address) override;
+    void showAbout() override;
+
+    HINSTANCE instance_ = nullptr;
+    HWND focus_ = nullptr;  // the control to give the focus back to
+    app::Commands commands_;
+    GbkConverter gbk_;
+};
+
+}  // namespace vantrel::win32
