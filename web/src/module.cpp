@@ -55,6 +55,8 @@ EMSCRIPTEN_KEEPALIVE void vantrel_extract_begin(int charset, int url)
 // The next piece of the text, cut anywhere: the links that end in it.
 EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_feed(const char* bytes, std::size_t size)
 {
+    if (!extractor)
+        vantrel_extract_begin(0, 0);
     result.clear();
     extractor->feed(std::string_view(bytes, size), result);
     return result.c_str();
@@ -63,6 +65,8 @@ EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_feed(const char* bytes, std::si
 // The end of the text: the link that ran to it, if any.
 EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_finish()
 {
+    if (!extractor)
+        vantrel_extract_begin(0, 0);
     result.clear();
     extractor->finish(result);
     extractor.reset();

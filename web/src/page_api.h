@@ -43,7 +43,7 @@ private:
 // give nothing) as `vantrel-cli encode --to format --charset charset` does:
 // a line is read as UTF-8 where it is valid UTF-8 or `utf8Text` says so, as
 // GBK otherwise. Appends a JSON array of records
-//   {"line", "input", "link", "charset", "error": null or a key, "message"}
+//   {"line", "input", "format", "link" (null on failure), "charset", "error": null or a key, "message"}
 // numbered from `firstLine`.
 void encodeLines(std::string_view text, std::uint64_t firstLine, LinkFormat format, Charset charset, bool utf8Text,
                  GbkConverter& gbk, std::string& json);
