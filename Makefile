@@ -10,8 +10,10 @@
 #   make windows cross-build the Windows programs and run their tests under wine
 #   make bench-windows the Windows window's figures, measured under wine
 #   make windows-zip the portable Windows download, build/windows-cross/vantrel-VERSION-windows-x64.zip
+#   make web     the offline page (build/web/web/vantrel.html), its tests under Node and in Chromium
+#   make web-bench the page's size, start-up time and speed beside vantrel-cli
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip bench-windows clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip bench-windows web web-bench clean
 
 FUZZ_SECONDS = 60
 
@@ -60,7 +62,10 @@ bench:
 	python3 bench/cli_bench.py build/release/cli/vantrel-cli --folder build/release/bench/cli-data
 	@echo "load after: $$(cut -d' ' -f1-3 /proc/loadavg)"
 
+# The Debian package carries the page, which only the web preset builds.
 package:
+	cmake --preset web
+	cmake --build --preset web --target vantrel_web_page
 	cmake --workflow --preset package
 
 windows:
@@ -73,9 +78,23 @@ bench-windows:
 	@x86_64-w64-mingw32-objdump -p build/windows-cross/win32/vantrel.exe | awk '/DLL Name/ { printf "%s%s", sep, $$3; sep = ", " } END { print "" }' | sed 's/^/vantrel.exe imports: /'
 	cmake --build --preset windows-cross --target vantrel_bench_windows
 
+# The zip carries the page too, which only the web preset builds.
 windows-zip:
-	cmake --preset windows-cross
+	cmake --preset web
+	cmake --build --preset web --target vantrel_web_page
+	cmake --preset windows-cross -D VANTREL_WEB_PAGE=$(CURDIR)/build/web/web/vantrel.html
 	cmake --build --preset windows-cross --target vantrel_windows_zip
+
+web:
+	cmake --workflow --preset web
+
+web-bench:
+	cmake --preset release
+	cmake --build --preset release --target vantrel_cli
+	cmake --preset web
+	cmake --build --preset web --target vantrel_web_page
+	ctest --preset web -R web_npm_install
+	node bench/web_bench.mjs build/web/web/vantrel.html build/release/cli/vantrel-cli build/web/tests/web/npm/node_modules
 
 clean:
 	rm -rf build

@@ -101,7 +101,10 @@ if(TARGET vantrel)
         "${description_intro}"
         "This package holds the desktop program: one small window, whose texts\n"
         "are Chinese. Without a Song (Ming) and a sans-serif CJK font they show\n"
-        "as empty boxes, so it recommends one of each.\n")
+        "as empty boxes, so it recommends one of each.\n"
+        "\n"
+        "It also holds an offline page that converts in any browser, built from\n"
+        "the same code: /usr/share/vantrel/web/vantrel.html.\n")
     # Each pair: the face the window asks for, or Noto CJK, which has both.
     # Qt's own texts in Chinese (its buttons and menus) come from Qt's translations.
     set(CPACK_DEBIAN_VANTREL_WINDOW_PACKAGE_RECOMMENDS

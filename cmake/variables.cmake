@@ -25,6 +25,11 @@ option(VANTREL_BUILD_TESTS "Build the tests" ${PROJECT_IS_TOP_LEVEL})
 option(VANTREL_BUILD_FUZZERS "Build the fuzz targets (libFuzzer with clang, a corpus replayer otherwise)"
     ${PROJECT_IS_TOP_LEVEL})
 option(VANTREL_BUILD_BENCHMARKS "Build the benchmark programs" OFF)
+# Only with emscripten's toolchain (the web preset).
+option(VANTREL_BUILD_WEB "Build the offline page (WebAssembly)" OFF)
+if(VANTREL_BUILD_WEB AND NOT EMSCRIPTEN)
+    message(FATAL_ERROR "VANTREL_BUILD_WEB needs emscripten's toolchain: cmake --preset web")
+endif()
 # Off: only the portable code, as processors other than x86 run it; CI
 # builds and tests it so.
 option(VANTREL_SIMD "Use the x86 SIMD steps (SSE2, SSSE3, AVX2) where the compiler and processor have them" ON)

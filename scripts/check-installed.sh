@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks the programs as the Debian packages installed them (run it after
 # `apt-get install ./build/package/*.deb`): the desktop entry and the AppStream
-# metadata validate, the manual pages are found, the command line runs, and the
-# window maps on a virtual display, under the class its desktop entry names, and
-# ends with status 0 when the window manager closes it, as a click on its close
-# box would.
+# metadata validate, the manual pages are found, the command line runs, the
+# offline page is there, and the window maps on a virtual display, under the
+# class its desktop entry names, and ends with status 0 when the window manager
+# closes it, as a click on its close box would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +25,9 @@ if [ "${1:-}" != --inside-display ]; then
     rm -rf "$tree"
     man -w vantrel vantrel-cli >/dev/null
     /usr/bin/vantrel-cli --version
+    # The offline page, whole: its policy, its module and its script.
+    grep -q 'Content-Security-Policy' /usr/share/vantrel/web/vantrel.html
+    grep -q 'createVantrel({ wasmBinary })' /usr/share/vantrel/web/vantrel.html
     exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inside-display
 fi
 

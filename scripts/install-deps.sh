@@ -34,6 +34,9 @@ test=(
   xvfb xauth x11-utils openbox imagemagick
   # the benchmarks on a real X server: another client's clipboard, clicks
   xclip xdotool
+  # the offline page: WebAssembly, Node for its tests and its assembly, npm for
+  # puppeteer-core, which drives the system's Chromium in the browser test
+  emscripten nodejs npm chromium
   # manual pages, the icon script, the Debian packages and their checks
   scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl
 )
@@ -46,7 +49,10 @@ esac
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
+  # NodeSource's nodejs carries npm and conflicts with Debian's npm package.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
+  missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

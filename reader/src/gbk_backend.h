@@ -1,6 +1,7 @@
 // The platform's code page 936, behind the one interface that charset.cpp
 // builds GbkConverter on. One implementation is compiled in: ICU's on Linux
-// (gbk_icu.cpp), the Windows code page API's on Windows (gbk_windows.cpp).
+// (gbk_icu.cpp), the Windows code page API's on Windows (gbk_windows.cpp),
+// and in WebAssembly tables made from ICU at build time (gbk_table.cpp).
 #pragma once
 
 #include <string>

@@ -167,10 +167,14 @@ TEST(Reader, GbkAddressesReadBackExactlyInEveryFormat)
     std::string example;
     for (const std::string& word : words) {
         const std::string address = "http://a.com/" + word + ".txt";
+        // A few words are valid UTF-8 too ("\xE4\xBC\xB7\xE4\xBB\xBC" is 伷仼), and
+        // may read as UTF-8 by the detection's rules; their bytes still come back.
+        const bool gbkOnly = !isValidUtf8(word);
         for (const auto write : writers) {
             write(address, link);
             readLink(link, reading);
-            if (reading.address != address || reading.charset != Charset::Gbk || !reading.repairs.empty()) {
+            if (reading.address != address || (gbkOnly && reading.charset != Charset::Gbk) ||
+                !reading.repairs.empty()) {
                 ++misread;
                 example = link;
             }

@@ -1,0 +1,296 @@
+// The page in headless Chromium, driven as a user would: paste, convert,
+// read the results, copy them; a link that cannot be read; a file; the
+// English switch; 10,000 links; and from file://, nothing asked of any
+// server. Served from 127.0.0.1 elsewhere, where the clipboard may be granted.
+//   node page_test.mjs PAGE NODE_MODULES CHROMIUM
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+const [pagePath, modulesDir, chromium] = process.argv.slice(2);
+const puppeteer = createRequire(path.resolve(modulesDir, 'index.js'))('puppeteer-core');
+
+// The links the tests paste, made here from their bytes.
+const gbk = (text) => Buffer.from(text, 'latin1');
+const base64 = (...parts) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p) : p))).toString('base64');
+const CHINESE = gbk('http://example.com/\xD6\xD0\xCE\xC4.zip'); // 中文 in GBK
+const THUNDER = `thunder://${base64('AA', CHINESE, 'ZZ')}`;
+const FLASHGET_LOWER = `flashget://${base64('[FLASHGET]http://example.com/b.rar[FLASHGET]')}`;
+const CUT_SHORT = `thunder://${base64('AAhttp://example.com/c.zip')}`;
+const PASTED = [
+  `<p>下载：<a href="${THUNDER}">中文</a></p>`,
+  `镜像 "${FLASHGET_LOWER}"。`,
+  `坏的：${CUT_SHORT}`,
+].join('\n');
+
+let browser;
+let server;
+let origin;
+const failures = []; // console errors and requests for anything but the page
+
+before(async () => {
+  const html = readFileSync(pagePath);
+  server = createServer((request, response) => {
+    response.writeHead(request.url === '/' ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(request.url === '/' ? html : '');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    // Chromium's sandbox refuses to start as root (containers, CI).
+    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+  });
+  await browser.defaultBrowserContext().overridePermissions(origin, [
+    'clipboard-read',
+    'clipboard-write',
+    'clipboard-sanitized-write',
+  ]);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  assert.deepEqual(failures, []);
+});
+
+async function openPage(url = `${origin}/`) {
+  const page = await browser.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') failures.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    if (request.url() !== url) failures.push(`request: ${request.url()}`);
+  });
+  await page.goto(url);
+  await page.waitForSelector('html[data-state="ready"]');
+  return page;
+}
+
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+// Each result row: its line, result, tags, reason and whether it can be copied.
+const rows = (page) =>
+  page.$$eval('#list > li', (items) =>
+    items.map((item) => ({
+      line: item.querySelector('.num').textContent,
+      result: item.querySelector('.result').textContent,
+      tags: Array.from(item.querySelectorAll('.tag'), (t) => t.textContent),
+      reason: item.querySelector('.reason')?.textContent ?? null,
+      copy: item.querySelector('button.copy') !== null,
+    })),
+  );
+
+async function convert(page) {
+  await page.click('#convert');
+  await page.waitForSelector('html[data-state="done"]');
+}
+
+async function paste(page, value) {
+  await page.evaluate((v) => navigator.clipboard.writeText(v), value);
+  await page.$eval('#input', (e) => {
+    e.value = '';
+  });
+  await page.focus('#input');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', { commands: ['Paste'] });
+  await page.keyboard.up('Control');
+  assert.equal(await page.$eval('#input', (e) => e.value), value, 'the paste arrived');
+}
+
+// Where the clipboard is not granted (file://), and for texts too long to paste quickly.
+async function fill(page, value) {
+  await page.$eval('#input', (e, v) => {
+    e.value = v;
+  }, value);
+}
+
+const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
+
+test('pasted text: every link found and read, named, and copied', async () => {
+  const page = await openPage();
+  assert.equal(await page.$eval('html', (e) => e.lang), 'zh-CN');
+  await paste(page, PASTED);
+  await convert(page);
+  assert.deepEqual(await rows(page), [
+    { line: '第 1 行', result: 'http://example.com/中文.zip', tags: ['迅雷', 'GBK'], reason: null, copy: true },
+    {
+      line: '第 2 行',
+      result: 'http://example.com/b.rar',
+      tags: ['快车', 'ASCII', '已修复：协议名大小写'],
+      reason: null,
+      copy: true,
+    },
+    { line: '第 3 行', result: CUT_SHORT, tags: ['迅雷'], reason: '无法读取：链接被截断：缺少结尾标记', copy: false },
+  ]);
+  assert.equal(await text(page, '#status'), '找到 3 个链接：2 个已读出，1 个无法读取。');
+
+  await page.click('#list > li:nth-child(2) button.copy');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.includes('第 2 行'));
+  assert.equal(await clipboard(page), 'http://example.com/b.rar');
+  await page.click('#copyAll');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 2'));
+  assert.equal(await clipboard(page), 'http://example.com/中文.zip\nhttp://example.com/b.rar');
+
+  // The URL form: the address in its own bytes, for a download tool.
+  await page.click('#url');
+  await convert(page);
+  assert.equal((await rows(page))[0].result, 'http://example.com/%D6%D0%CE%C4.zip');
+  await page.close();
+});
+
+test('each line encoded to the chosen format, GBK in the link', async () => {
+  const page = await openPage();
+  await page.click('input[name="mode"][value="encode"]');
+  assert.equal(await page.$eval('#format', (e) => e.closest('[data-mode]').hidden), false);
+  await paste(page, 'http://example.com/中文.zip\n\n  ftp://example.com/b.rar  \n');
+  await page.select('#format', '1');
+  await convert(page);
+  const results = await rows(page);
+  assert.deepEqual(
+    results.map((r) => [r.line, r.result, r.tags]),
+    [
+      ['第 1 行', `Flashget://${base64('[FLASHGET]', CHINESE, '[FLASHGET]')}`, ['快车', 'GBK']],
+      ['第 3 行', `Flashget://${base64('[FLASHGET]ftp://example.com/b.rar[FLASHGET]')}`, ['快车', 'GBK']],
+    ],
+  );
+  await page.click('#copyAll');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 2'));
+  assert.equal(await clipboard(page), results.map((r) => r.result).join('\n'));
+  await page.close();
+});
+
+test('a GBK file opened: its bytes read as they are', async () => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
+  const file = path.join(folder, '下载.html');
+  // A page saved as GBK: the text around the link is GBK too.
+  writeFileSync(file, Buffer.concat([gbk('<p>\xCF\xC2\xD4\xD8 <a href="'), Buffer.from(THUNDER), gbk('">x</a>')]));
+  const page = await openPage();
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
+  await chooser.accept([file]);
+  await page.waitForSelector('html[data-state="done"]');
+  assert.match(await text(page, '#fileName'), /下载\.html/);
+  assert.equal(await page.$eval('#input', (e) => e.disabled), true);
+  assert.deepEqual(
+    (await rows(page)).map((r) => r.result),
+    ['http://example.com/中文.zip'],
+  );
+  await page.click('#fileClear');
+  assert.equal(await page.$eval('#input', (e) => e.disabled), false);
+  await page.close();
+  rmSync(folder, { recursive: true });
+});
+
+test('a file dropped on the page', async () => {
+  const page = await openPage();
+  await page.evaluate(async (link) => {
+    const data = new DataTransfer();
+    data.items.add(new File([`<a href="${link}">`], 'dropped.html', { type: 'text/html' }));
+    document.body.dispatchEvent(new DragEvent('dragenter', { dataTransfer: data, bubbles: true }));
+    window.overlayShown = getComputedStyle(document.querySelector('.drop')).display !== 'none';
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, THUNDER);
+  assert.equal(await page.evaluate(() => window.overlayShown), true);
+  await page.waitForSelector('html[data-state="done"]');
+  assert.match(await text(page, '#fileName'), /dropped\.html/);
+  assert.deepEqual((await rows(page)).map((r) => r.result), ['http://example.com/中文.zip']);
+  assert.equal(await page.$eval('.drop', (e) => getComputedStyle(e).display), 'none');
+  await page.close();
+});
+
+test("every control named for screen readers; dark mode; a phone's width", async () => {
+  const page = await openPage();
+  await paste(page, PASTED);
+  await convert(page);
+  const unnamed = [];
+  const walk = (node) => {
+    if (['button', 'textbox', 'combobox', 'checkbox', 'radio'].includes(node.role) && !node.name?.trim())
+      unnamed.push(node.role);
+    for (const child of node.children ?? []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({ interestingOnly: false }));
+  assert.deepEqual(unnamed, []);
+
+  const background = () => page.$eval('body', (e) => getComputedStyle(e.parentElement).backgroundColor);
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+  const light = await background();
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  assert.notEqual(await background(), light);
+
+  // Nothing wider than a phone's screen: no sideways scrolling.
+  await page.setViewport({ width: 390, height: 844 });
+  assert.ok((await page.evaluate(() => document.documentElement.scrollWidth)) <= 390);
+  await page.close();
+});
+
+test('English one click away, and remembered', async () => {
+  const page = await openPage();
+  await paste(page, PASTED);
+  await convert(page);
+  await page.click('#language');
+  assert.equal(await page.$eval('html', (e) => e.lang), 'en');
+  assert.equal(await text(page, '#language'), '中文');
+  assert.equal(await text(page, '#convert'), 'Convert');
+  assert.equal(await page.$eval('#input', (e) => e.placeholder), 'Paste text or links here, or drop a file');
+  assert.equal(await text(page, '#status'), 'Found 3 links: 2 read, 1 could not be read.');
+  const [first, second, third] = await rows(page);
+  assert.deepEqual([first.line, first.tags], ['line 1', ['Thunder', 'GBK']]);
+  assert.deepEqual(second.tags, ['FlashGet', 'ASCII', 'repaired: scheme case']);
+  assert.equal(third.reason, 'Cannot read: the link is cut short: its closing marker is missing');
+  await page.reload();
+  await page.waitForSelector('html[data-state="ready"]');
+  assert.equal(await text(page, 'h1'), 'Vantrel link converter');
+  await page.click('#language');
+  assert.equal(await text(page, 'h1'), 'Vantrel 链接转换');
+  await page.close();
+});
+
+test('10,000 links: every one read, the page answering between pieces', async () => {
+  const page = await openPage();
+  const links = Array.from({ length: 10000 }, (_, i) => `thunder://${base64(`AAhttp://example.com/${i}.zip`, 'ZZ')}`);
+  await fill(page, links.join('\n'));
+  // Each step of progress the page shows is a point where it let the browser
+  // run: a page that froze would show none.
+  await page.evaluate(() => {
+    window.progressShown = 0;
+    new MutationObserver(() => {
+      if (document.documentElement.dataset.state === 'working') window.progressShown += 1;
+    }).observe(document.querySelector('#status'), { childList: true, characterData: true, subtree: true });
+  });
+  await convert(page);
+  assert.ok((await page.evaluate(() => window.progressShown)) > 1);
+  assert.equal(await text(page, '#status'), '找到 10000 个链接：10000 个已读出，0 个无法读取。');
+  // The first rows are shown; the next as the list is scrolled to its end or
+  // on request; all of them are copied.
+  const shown = () => page.$$eval('#list > li.ok', (items) => items.length);
+  assert.equal(await shown(), 200);
+  assert.equal(await text(page, '#more'), '显示后 200 条（还有 9800 条）');
+  // Pressed where it stands (a click from puppeteer would scroll it into view first).
+  await page.$eval('#more', (e) => e.click());
+  assert.equal(await shown(), 400);
+  await page.$eval('#more', (e) => e.scrollIntoView());
+  await page.waitForFunction(() => document.querySelectorAll('#list > li').length === 600);
+  await page.click('#copyAll');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 10000'));
+  assert.deepEqual((await clipboard(page)).split('\n'), links.map((_, i) => `http://example.com/${i}.zip`));
+  await page.close();
+});
+
+test('from file://: ready, with a policy that lets nothing out', async () => {
+  const url = pathToFileURL(path.resolve(pagePath)).href;
+  const page = await openPage(url);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (e) => e.content);
+  assert.match(policy, /^default-src 'none'; script-src 'sha256-[^']+' 'sha256-[^']+' 'wasm-unsafe-eval'; /);
+  assert.doesNotMatch(policy, /unsafe-inline|https?:|\*/);
+  await fill(page, THUNDER);
+  await convert(page);
+  assert.equal((await rows(page))[0].result, 'http://example.com/中文.zip');
+  await page.close();
+});
