@@ -152,6 +152,26 @@ TEST(Reader, ReadsAsTheFormatAsked)
     }
 }
 
+// Whether `bytes` are valid UTF-8 whose every character beyond ASCII is a CJK
+// ideograph, CJK punctuation or kana, or a full-width form.
+bool isUtf8OfCjkOnly(std::string_view bytes)
+{
+    if (!isValidUtf8(bytes))
+        return false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+        for (std::size_t k = 1; k < length; ++k)
+            c = c << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
+        const bool cjk = (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0xFF00 && c <= 0xFFEF);
+        if (c >= 0x80 && !cjk)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // What encode writes, decode reads back: the address's very bytes, and GBK as their charset.
 TEST(Reader, GbkAddressesReadBackExactlyInEveryFormat)
 {
@@ -167,9 +187,10 @@ TEST(Reader, GbkAddressesReadBackExactlyInEveryFormat)
     std::string example;
     for (const std::string& word : words) {
         const std::string address = "http://a.com/" + word + ".txt";
-        // A few words are valid UTF-8 too ("\xE4\xBC\xB7\xE4\xBB\xBC" is 伷仼), and
-        // may read as UTF-8 by the detection's rules; their bytes still come back.
-        const bool gbkOnly = !isValidUtf8(word);
+        // The one ambiguity left: a few words are also a UTF-8 word of CJK
+        // characters ("\xE4\xBC\xB7\xE4\xBB\xBC" is 伷仼), and read so; their bytes
+        // still come back. Any other word must read as GBK.
+        const bool gbkOnly = !isUtf8OfCjkOnly(word);
         for (const auto write : writers) {
             write(address, link);
             readLink(link, reading);
