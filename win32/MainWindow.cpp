@@ -223,9 +223,8 @@ void MainWindow::showOutput(std::string_view bytes, Charset charset)
         break;
     }
     }
-    HWND output = control(ids::编辑框2);
-    SetWindowTextW(output, L"");
-    insertInPieces(output, text);
+    SetWindowTextW(control(ids::编辑框2), L"");
+    insertInPieces(ids::编辑框2, text);
 }
 
 void MainWindow::tell(app::Icon icon, std::u16string_view message)
@@ -273,7 +272,7 @@ void MainWindow::pasteClipboardIntoInput()
         }
     }
     CloseClipboard();
-    insertInPieces(control(ids::编辑框1), text);
+    insertInPieces(ids::编辑框1, text);
 }
 
 // An edit box takes a long text slowly (wine's needs seconds a megabyte to
@@ -281,8 +280,10 @@ void MainWindow::pasteClipboardIntoInput()
 // pieces the window paints and answers, so that it never seems hung. The
 // pieces grow while the box takes them quickly and shrink when it slows.
 // Clicks and keys meanwhile are dropped; closing the window ends it.
-void MainWindow::insertInPieces(HWND box, std::wstring_view text)
+void MainWindow::insertInPieces(int id, std::wstring_view text)
 {
+    wrapLines(id, text.size() <= WRAP_LIMIT);
+    HWND box = control(id);
     using Clock = std::chrono::steady_clock;
     constexpr auto AIM = std::chrono::milliseconds(400);
     constexpr std::size_t SMALLEST = std::size_t{1} << 12, LARGEST = std::size_t{1} << 22;
@@ -306,6 +307,39 @@ void MainWindow::insertInPieces(HWND box, std::wstring_view text)
         if (at < text.size() && !answerMeanwhile(box))
             return;
     }
+}
+
+// Wrapping costs wine's edit box seconds a megabyte, and a text this long is
+// scrolled through rather than read line by line: the box takes it unwrapped,
+// with a horizontal scroll bar. An edit box cannot change this once made, so
+// an empty one is made again in its place; one that holds text stays as it is.
+void MainWindow::wrapLines(int id, bool wrap)
+{
+    HWND old = control(id);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(old, GWL_STYLE));
+    if (((style & ES_AUTOHSCROLL) == 0) == wrap || GetWindowTextLengthW(old) != 0)
+        return;
+    const DWORD unwrapped = ES_AUTOHSCROLL | WS_HSCROLL;
+    RECT r{};
+    GetWindowRect(old, &r);
+    MapWindowPoints(nullptr, handle(), reinterpret_cast<POINT*>(&r), 2);
+    HWND box = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(old, GWL_EXSTYLE)), WC_EDITW, L"",
+                               wrap ? style & ~unwrapped : style | unwrapped, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top, handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
+                               nullptr);
+    if (box == nullptr)
+        return;
+    SendMessageW(box, WM_SETFONT, static_cast<WPARAM>(SendMessageW(old, WM_GETFONT, 0, 0)), FALSE);
+    SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(box, editProcedure, static_cast<UINT_PTR>(id), reinterpret_cast<DWORD_PTR>(this));
+    // In the old one's place in the stacking and tab order, and with its focus.
+    SetWindowPos(box, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const bool focused = GetFocus() == old;
+    if (focus_ == old)
+        focus_ = box;
+    DestroyWindow(old);
+    if (focused)
+        SetFocus(box);
 }
 
 bool MainWindow::answerMeanwhile(HWND box)

@@ -38,7 +38,10 @@ private:
     void openInBrowser(std::u16string_view address) override;
     void showAbout() override;
 
-    void insertInPieces(HWND box, std::wstring_view text);
+    // Longer texts go into a box unwrapped.
+    static constexpr std::size_t WRAP_LIMIT = std::size_t{1} << 20;
+    void insertInPieces(int id, std::wstring_view text);
+    void wrapLines(int id, bool wrap);
     // Handles the messages waiting, but input; false once the box is gone.
     bool answerMeanwhile(HWND box);
 

@@ -217,6 +217,28 @@ TEST_F(Window, CopiesTheOutputAndPastesExactlyThroughTheClipboard)
     EXPECT_EQ(program->input(), pasted);
 }
 
+TEST_F(Window, AMegabyteArrivesWholeUnwrappedAndShortTextsWrapAgain)
+{
+    const Clipboard clipboard;
+    auto wraps = [&] { return (GetWindowLongPtrW(program->item(ids::编辑框1), GWL_STYLE) & ES_AUTOHSCROLL) == 0; };
+    std::wstring text;
+    for (int n = 0; text.size() <= (std::size_t{1} << 20); ++n)
+        text += L"http://example.com/下载/" + std::to_wstring(n) + L".zip\r\n";
+    ASSERT_TRUE(clipboard.setText(text));
+    program->click(ids::按钮4);
+    EXPECT_EQ(answer(*program), wide(app::PASTED));
+    EXPECT_EQ(SendMessageW(program->item(ids::编辑框1), WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(text.size()));
+    EXPECT_FALSE(wraps());
+
+    ASSERT_TRUE(clipboard.setText(L"ftp://a/"));
+    program->click(ids::按钮4);
+    EXPECT_EQ(answer(*program), wide(app::PASTED));
+    EXPECT_EQ(program->input(), L"ftp://a/");
+    EXPECT_TRUE(wraps());
+    // The new box is the one the commands and the tab order use.
+    EXPECT_EQ(program->clickForOutput(ids::按钮1), L"thunder://QUFmdHA6Ly9hL1pa");
+}
+
 TEST_F(Window, AboutIsModalAndCloses)
 {
     program->click(ids::按钮7);
