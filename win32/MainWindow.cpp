@@ -278,15 +278,17 @@ void MainWindow::pasteClipboardIntoInput()
 // An edit box takes a long text slowly (wine's needs seconds a megabyte to
 // wrap it): it goes in a piece at a time, at the selection, and between the
 // pieces the window paints and answers, so that it never seems hung. The
-// pieces grow while the box takes them quickly and shrink when it slows.
-// Clicks and keys meanwhile are dropped; closing the window ends it.
+// pieces grow while the box takes them quickly; they never shrink, since the
+// box's cost for each piece grows with the text it already holds, and fewer
+// pieces cost less in all. Clicks and keys meanwhile are dropped; closing
+// the window ends it.
 void MainWindow::insertInPieces(int id, std::wstring_view text)
 {
     wrapLines(id, text.size() <= WRAP_LIMIT);
     HWND box = control(id);
     using Clock = std::chrono::steady_clock;
     constexpr auto AIM = std::chrono::milliseconds(400);
-    constexpr std::size_t SMALLEST = std::size_t{1} << 12, LARGEST = std::size_t{1} << 22;
+    constexpr std::size_t LARGEST = std::size_t{1} << 22;
     std::size_t size = std::size_t{1} << 14;
     std::wstring piece;
     for (std::size_t at = 0; at < text.size();) {
@@ -300,9 +302,8 @@ void MainWindow::insertInPieces(int id, std::wstring_view text)
         const auto start = Clock::now();
         SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
         const auto took = std::max<Clock::duration>(Clock::now() - start, std::chrono::milliseconds(1));
-        size = std::clamp(static_cast<std::size_t>(static_cast<double>(n) * (std::chrono::duration<double>(AIM) /
-                                                                             std::chrono::duration<double>(took))),
-                          SMALLEST, LARGEST);
+        const double scale = std::chrono::duration<double>(AIM) / std::chrono::duration<double>(took);
+        size = std::clamp(static_cast<std::size_t>(static_cast<double>(n) * scale), size, LARGEST);
         at += n;
         if (at < text.size() && !answerMeanwhile(box))
             return;

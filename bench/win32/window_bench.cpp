@@ -59,11 +59,11 @@ std::size_t utf8Bytes(const std::wstring& text)
         WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr));
 }
 
-PROCESS_MEMORY_COUNTERS_EX memoryOf(HANDLE process)
+PROCESS_MEMORY_COUNTERS memoryOf(HANDLE process)
 {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    GetProcessMemoryInfo(process, &counters, sizeof counters);
     return counters;
 }
 
@@ -178,10 +178,8 @@ int wmain()
     }
     const auto after = memoryOf(program.process());
     const double input = static_cast<double>(utf8Bytes(addresses(10'000'000)));
-    std::printf("memory: %.0f MB at start, peak %.0f MB (private %.0f MB now): %.1f bytes of peak per byte of the "
-                "10 MB input\n",
+    std::printf("memory: %.0f MB at start, peak %.0f MB: %.1f bytes of peak per byte of the 10 MB input\n",
                 static_cast<double>(before.WorkingSetSize) / 1e6, static_cast<double>(after.PeakWorkingSetSize) / 1e6,
-                static_cast<double>(after.PrivateUsage) / 1e6,
                 static_cast<double>(after.PeakWorkingSetSize - before.WorkingSetSize) / input);
     return 0;
 }
