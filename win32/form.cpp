@@ -140,6 +140,9 @@ bool FormWindow::create(HINSTANCE instance, HWND owner, const wchar_t* title)
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(w.id)), instance, nullptr);
         if (child == nullptr)
             return false;
+        // Each below the ones made before it, whatever the system's default:
+        // the table's order is the stacking and the tab order.
+        SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (w.kind == Kind::Edit)
             SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // 0: as much as memory holds
     }
