@@ -40,8 +40,7 @@ void AboutWindow::laidOut()
     HWND notice = control(ids::标签4);
     RECT box{};
     GetClientRect(notice, &box);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(notice)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(notice, text.data(), static_cast<int>(text.size()))));
+    const std::wstring text = textOf(notice);
     HDC dc = GetDC(notice);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(notice, WM_GETFONT, 0, 0)));
     RECT needed = box;

@@ -188,9 +188,7 @@ bool MainWindow::inputHolds(std::u16string_view text) const
     // Compared without reading a long text just to find it is not this one.
     if (inputLength() != text.size())
         return false;
-    std::wstring held(text.size() + 1, L'\0');
-    GetWindowTextW(control(ids::编辑框1), held.data(), static_cast<int>(held.size()));
-    return std::wstring_view(held.c_str(), text.size()) == std::wstring_view(wide(text.data()), text.size());
+    return textOf(control(ids::编辑框1)) == std::wstring_view(wide(text.data()), text.size());
 }
 
 void MainWindow::clearInput()

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dpi.h"
+#include "resource.h"
 #include "vantrel/app/fonts.h"
 
 namespace vantrel::win32 {
@@ -58,15 +59,14 @@ const std::wstring& songFace()
     return face;
 }
 
-// The text a control holds.
+}  // namespace
+
 std::wstring textOf(HWND control)
 {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
     return text;
 }
-
-}  // namespace
 
 int pointsToPixels(int points, UINT dpi) noexcept
 {
@@ -100,9 +100,9 @@ bool FormWindow::create(HINSTANCE instance, HWND owner, const wchar_t* title)
         if (form_.icon != 0) {
             windowClass.hIcon = static_cast<HICON>(
                 LoadImageW(instance, MAKEINTRESOURCEW(form_.icon), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
-            windowClass.hIconSm =
-                static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+            windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(VANTREL_ICON_PROGRAM),
+                                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
         }
         if (RegisterClassExW(&windowClass) == 0)
             return false;
@@ -225,7 +225,7 @@ const Widget* FormWindow::widget(int id) const noexcept
     return nullptr;
 }
 
-HBRUSH FormWindow::brush(std::int32_t color)
+HBRUSH FormWindow::brush(std::int32_t color) const
 {
     if (color == FACE || color == NO_FILL)
         return GetSysColorBrush(COLOR_BTNFACE);
@@ -245,10 +245,8 @@ void FormWindow::paintBackground(HDC dc) const
     for (auto w = form_.widgets.rbegin(); w != form_.widgets.rend(); ++w) {
         if (w->fill == NO_FILL || w->fill == FACE)
             continue;
-        HBRUSH fill = CreateSolidBrush(colorRef(w->fill));
         RECT r{scale(w->rect.x), scale(w->rect.y), scale(w->rect.x + w->rect.width), scale(w->rect.y + w->rect.height)};
-        FillRect(dc, &r, fill);
-        DeleteObject(fill);
+        FillRect(dc, &r, brush(w->fill));
     }
 }
 
@@ -259,10 +257,7 @@ void FormWindow::drawLabel(const DRAWITEMSTRUCT& item) const
         return;
     HDC dc = item.hDC;
     RECT r = item.rcItem;
-    const std::int32_t fill = w->fill != NO_FILL ? w->fill : w->beneath;
-    HBRUSH background = CreateSolidBrush(colorRef(fill));
-    FillRect(dc, &r, background);
-    DeleteObject(background);
+    FillRect(dc, &r, brush(w->fill != NO_FILL ? w->fill : w->beneath));
 
     // A horizontal gradient, column by column between its stops.
     if (!w->gradient.empty()) {

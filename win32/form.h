@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vantrel::win32 {
@@ -88,7 +89,8 @@ private:
     void paintBackground(HDC dc) const;
     void drawLabel(const DRAWITEMSTRUCT& item) const;
     [[nodiscard]] const Widget* widget(int id) const noexcept;
-    [[nodiscard]] HBRUSH brush(std::int32_t color);
+    // A solid brush of `color`, made once.
+    [[nodiscard]] HBRUSH brush(std::int32_t color) const;
     [[nodiscard]] int scale(int pixels) const noexcept;
 
     const Form& form_;
@@ -96,8 +98,11 @@ private:
     UINT dpi_ = 96;
     HFONT guiFont_ = nullptr;
     std::vector<std::pair<int, HFONT>> songFonts_;  // by size in points
-    std::vector<std::pair<std::int32_t, HBRUSH>> brushes_;
+    mutable std::vector<std::pair<std::int32_t, HBRUSH>> brushes_;
 };
+
+// The text a control holds.
+[[nodiscard]] std::wstring textOf(HWND control);
 
 // The number of pixels of `points` at `dpi`.
 [[nodiscard]] int pointsToPixels(int points, UINT dpi) noexcept;
