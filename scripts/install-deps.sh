@@ -38,8 +38,9 @@ test=(
   # the offline page: WebAssembly, Node for its tests and its assembly, npm for
   # puppeteer-core, which drives the system's Chromium in the browser test
   emscripten nodejs npm chromium
-  # manual pages, the icon script, the Debian packages and their checks
-  scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl
+  # manual pages, the icon script, the Debian packages and their checks (xdg-open
+  # opens a link as a browser hands it over)
+  scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl xdg-utils
 )
 
 case "${1:-test}" in
