@@ -24,6 +24,7 @@ ManifestDPIAware true
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include Sections.nsh
+!include nsDialogs.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel"
 ; The uninstall key's value that lists the schemes this installer registered.
@@ -49,11 +50,12 @@ Var AllUsers  ; 1 when installing or uninstalling for every user
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_SMALLDESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vantrel.exe"
 
-!insertmacro MUI_PAGE_COMPONENTS
+; The link option on a page of its own rather than in the components' list,
+; whose narrow tree would cut its caption.
 !insertmacro MUI_PAGE_DIRECTORY
+Page custom LinksPage LinksPageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -64,14 +66,14 @@ Var AllUsers  ; 1 when installing or uninstalling for every user
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !insertmacro MUI_LANGUAGE "English"
 
-LangString ProgramSection ${LANG_SIMPCHINESE} "Vantrel 程序"
-LangString ProgramSection ${LANG_ENGLISH} "Vantrel"
-LangString ProgramDescription ${LANG_SIMPCHINESE} "窗口程序 vantrel.exe、命令行程序 vantrel-cli.exe，以及“开始”菜单中的快捷方式。"
-LangString ProgramDescription ${LANG_ENGLISH} "The window (vantrel.exe), the command line (vantrel-cli.exe) and a Start menu shortcut."
+LangString LinksTitle ${LANG_SIMPCHINESE} "下载链接"
+LangString LinksTitle ${LANG_ENGLISH} "Download links"
+LangString LinksSubtitle ${LANG_SIMPCHINESE} "选择点击迅雷、快车和 QQ旋风链接时是否由 Vantrel 打开。"
+LangString LinksSubtitle ${LANG_ENGLISH} "Choose whether Vantrel opens Thunder, FlashGet and QQ Xuanfeng links when they are clicked."
 LangString LinksSection ${LANG_SIMPCHINESE} "用 Vantrel 打开 thunder://、flashget:// 和 qqdl:// 链接"
 LangString LinksSection ${LANG_ENGLISH} "open thunder://, flashget:// and qqdl:// links with Vantrel"
-LangString LinksDescription ${LANG_SIMPCHINESE} "点击这些链接时由 Vantrel 显示其中的下载地址。已有其他程序（如迅雷）打开这些链接时默认不选。"
-LangString LinksDescription ${LANG_ENGLISH} "Clicking such a link shows its download address in Vantrel. Off by default when another program (such as Thunder) already opens them."
+LangString LinksDescription ${LANG_SIMPCHINESE} "点击这些链接时由 Vantrel 显示其中的下载地址。已有其他程序（如迅雷）打开这些链接时默认不选；不选则不改动它们。卸载 Vantrel 时会撤销这一设置。"
+LangString LinksDescription ${LANG_ENGLISH} "Clicking such a link then shows its download address in Vantrel. Off by default when another program (such as Thunder) already opens them; left off, nothing about them changes. Uninstalling Vantrel takes this back."
 LangString NeedsAdmin ${LANG_SIMPCHINESE} "为所有用户安装或卸载 Vantrel 需要管理员权限：请右键选择“以管理员身份运行”。"
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing or uninstalling Vantrel for all users needs administrator rights: run it as administrator."
 LangString BadLinks ${LANG_SIMPCHINESE} "/LINKS= 只接受 1（打开链接）或 0（不打开）。"
@@ -137,8 +139,7 @@ LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leav
     WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" '${OPEN_COMMAND}'
 !macroend
 
-Section "!$(ProgramSection)" SecProgram
-    SectionIn RO
+Section "-Program"
     SetOutPath "$INSTDIR"
     File "/oname=vantrel.exe" "${WINDOW}"
     File "/oname=vantrel-cli.exe" "${CLI}"
@@ -179,10 +180,30 @@ Section "-LinksOff"
     ${EndIf}
 SectionEnd
 
-!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} $(ProgramDescription)
-    !insertmacro MUI_DESCRIPTION_TEXT ${SecLinks} $(LinksDescription)
-!insertmacro MUI_FUNCTION_DESCRIPTION_END
+Var LinksCheckbox
+
+Function LinksPage
+    !insertmacro MUI_HEADER_TEXT "$(LinksTitle)" "$(LinksSubtitle)"
+    nsDialogs::Create 1018
+    Pop $0
+    ${NSD_CreateCheckbox} 0 0 100% 12u "$(LinksSection)"
+    Pop $LinksCheckbox
+    ${If} ${SectionIsSelected} ${SecLinks}
+        ${NSD_Check} $LinksCheckbox
+    ${EndIf}
+    ${NSD_CreateLabel} 12u 18u -12u 48u "$(LinksDescription)"
+    Pop $0
+    nsDialogs::Show
+FunctionEnd
+
+Function LinksPageLeave
+    ${NSD_GetState} $LinksCheckbox $0
+    ${If} $0 == ${BST_CHECKED}
+        !insertmacro SelectSection ${SecLinks}
+    ${Else}
+        !insertmacro UnselectSection ${SecLinks}
+    ${EndIf}
+FunctionEnd
 
 ; Whether another program opens thunder:// links: a command in any of the
 ; places Windows looks that is not one of Vantrel's. Leaves 1 or 0.
