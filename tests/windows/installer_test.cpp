@@ -169,10 +169,10 @@ std::wstring openCommand(const Mode& mode)
 const std::wstring otherThunderKey = L"Software\\Classes\\thunder";
 const std::wstring otherCommand = L"\"C:\\Other Manager\\manager.exe\" \"%1\"";
 
-void addOtherThunderHandler()
+void addOtherThunderHandler(HKEY root)
 {
-    writeString(HKEY_CURRENT_USER, otherThunderKey, L"URL:Thunder Protocol");
-    writeString(HKEY_CURRENT_USER, otherThunderKey + L"\\shell\\open\\command", otherCommand);
+    writeString(root, otherThunderKey, L"URL:Thunder Protocol");
+    writeString(root, otherThunderKey + L"\\shell\\open\\command", otherCommand);
 }
 
 std::optional<std::wstring> schemeCommand(HKEY root, const Scheme& scheme)
@@ -371,7 +371,7 @@ TEST_F(Installer, InstallsForAllUsersOpensLinksInOneWindowAndUninstalls)
 // The link option in a silent install for the current user: chosen by
 // /LINKS=, else on unless another program opens thunder:// links already.
 struct LinkOption : NamedCase {
-    bool otherHandler;
+    HKEY other;  // where another program opens thunder:// links, if anywhere
     const wchar_t* switches;
     bool registered;
     const wchar_t* folder;  // under LocalAppData\Programs, given with /D=; else the default
@@ -388,9 +388,11 @@ TEST_P(InstallerLinkOption, RegistersAndTakesBackOnlyItsOwn)
         mode.folder = knownFolder(FOLDERID_LocalAppData) + L"\\Programs\\" + row.folder;
         switches += L" /D=" + mode.folder;
     }
-    if (row.otherHandler)
-        addOtherThunderHandler();
-    const auto otherKept = row.otherHandler && !row.registered ? std::optional(otherCommand) : std::nullopt;
+    if (row.other != nullptr)
+        addOtherThunderHandler(row.other);
+    // What the other program's key holds while installed and after.
+    const auto other = [&] { return row.other ? schemeCommand(row.other, schemes[0]) : std::nullopt; };
+    const auto otherKept = row.other && !row.registered ? std::optional(otherCommand) : std::nullopt;
 
     ASSERT_EQ(install(switches), 0);
     expectInstalled(mode);
@@ -398,24 +400,25 @@ TEST_P(InstallerLinkOption, RegistersAndTakesBackOnlyItsOwn)
         expectSchemesRegistered(mode);
     } else {
         expectNoSchemeOfOurs(HKEY_CURRENT_USER, mode);
-        EXPECT_EQ(schemeCommand(HKEY_CURRENT_USER, schemes[0]), otherKept);
+        EXPECT_EQ(other(), otherKept);
         EXPECT_FALSE(readString(HKEY_CURRENT_USER, uninstallKey, L"Links").has_value());
     }
 
     ASSERT_EQ(uninstall(mode.folder), 0);
     expectUninstalled(mode);
-    EXPECT_EQ(schemeCommand(HKEY_CURRENT_USER, schemes[0]), otherKept);
+    EXPECT_EQ(other(), otherKept);
 }
 
 // Over another program's registration, /LINKS=1 takes the schemes, and the
 // uninstall leaves none: that program's own setup has to claim them again.
-INSTANTIATE_TEST_SUITE_P(Rows, InstallerLinkOption,
-                         ::testing::Values(LinkOption{{"NoOtherHandler"}, false, L"", true, nullptr},
-                                           LinkOption{{"OtherHandler"}, true, L"", false, nullptr},
-                                           LinkOption{
-                                               {"OtherHandlerLinksOn"}, true, L"/LINKS=1", true, L"Vantrel 链接"},
-                                           LinkOption{{"LinksOff"}, false, L"/LINKS=0", false, nullptr}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InstallerLinkOption,
+    ::testing::Values(LinkOption{{"NoOtherHandler"}, nullptr, L"", true, nullptr},
+                      LinkOption{{"OtherHandler"}, HKEY_CURRENT_USER, L"", false, nullptr},
+                      LinkOption{{"OtherHandlerForAllUsers"}, HKEY_LOCAL_MACHINE, L"", false, nullptr},
+                      LinkOption{{"OtherHandlerLinksOn"}, HKEY_CURRENT_USER, L"/LINKS=1", true, L"Vantrel 链接"},
+                      LinkOption{{"LinksOff"}, nullptr, L"/LINKS=0", false, nullptr}),
+    CaseName());
 
 // Installing again with the option off takes the links back; a scheme
 // another program took meanwhile stays its own.
