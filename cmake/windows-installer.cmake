@@ -8,12 +8,16 @@ if(NOT VANTREL_MAKENSIS)
     return()
 endif()
 
+# The installer's file properties name the licence's copyright holders.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright " LIMIT_COUNT 1)
+
 set(VANTREL_INSTALLER ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-setup-x64.exe)
 set(script ${PROJECT_SOURCE_DIR}/packaging/windows/vantrel.nsi)
 set(defines
     -DVERSION=${PROJECT_VERSION}
     "-DPUBLISHER=${VANTREL_VENDOR}"
     -DHOMEPAGE=${PROJECT_HOMEPAGE_URL}
+    "-DCOPYRIGHT=${copyright}"
     -DWINDOW=$<TARGET_FILE:vantrel>
     -DCLI=$<TARGET_FILE:vantrel_cli>
     -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE

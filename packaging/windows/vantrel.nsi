@@ -3,6 +3,7 @@
 ;   VERSION      the project's version
 ;   PUBLISHER    the vendor named in the Debian packages
 ;   HOMEPAGE     the project's homepage
+;   COPYRIGHT    the licence's copyright line
 ;   WINDOW CLI   the stripped vantrel.exe and vantrel-cli.exe
 ;   LICENSE      the licence file
 ;   PAGE         the offline page, when the web preset has built it
@@ -43,7 +44,7 @@ VIAddVersionKey /LANG=0 ProductVersion "${VERSION}"
 VIAddVersionKey /LANG=0 FileVersion "${VERSION}"
 VIAddVersionKey /LANG=0 CompanyName "${PUBLISHER}"
 VIAddVersionKey /LANG=0 FileDescription "Vantrel ${VERSION} setup"
-VIAddVersionKey /LANG=0 LegalCopyright "MIT licence"
+VIAddVersionKey /LANG=0 LegalCopyright "${COPYRIGHT}"
 
 Var AllUsers  ; 1 when installing or uninstalling for every user
 
