@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
         }
         window->show();
     } else {
-        window = vantrel::startProgram();
+        window = vantrel::startProgram().window;
         if (!window)
             return 1;
     }

@@ -48,9 +48,9 @@ set(qt ${VANTREL_HOST_QT_INCLUDE_DIR})
 # with the definitions qt/CMakeLists.txt gives vantrel_qt (keep them in step).
 set(flags -std=c++20 -fsyntax-only
     -DUNICODE -D_UNICODE -DWIN32 -DWIN64 -DMINGW_HAS_SECURE_API=1
-    -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
+    -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB
     -DVANTREL_APP_ID=\"${VANTREL_APP_ID}\"
-    -isystem ${qt} -isystem ${qt}/QtCore -isystem ${qt}/QtGui -isystem ${qt}/QtWidgets
+    -isystem ${qt} -isystem ${qt}/QtCore -isystem ${qt}/QtGui -isystem ${qt}/QtWidgets -isystem ${qt}/QtNetwork
     -I${ui_dir} -I${out}
     -I${PROJECT_SOURCE_DIR}/codec/include -I${PROJECT_SOURCE_DIR}/reader/include -I${PROJECT_SOURCE_DIR}/app/include
     -I${PROJECT_BINARY_DIR}/generated

@@ -115,6 +115,26 @@ void MainWindow::clearInput()
     ui_->编辑框1->clear();
 }
 
+void MainWindow::setInput(std::u16string_view text)
+{
+    ui_->编辑框1->setText(toQString(text));
+}
+
+void MainWindow::openLinks(const QString& links)
+{
+    comeForward();
+    commands_.openLinks(
+        std::u16string_view(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size())));
+}
+
+void MainWindow::comeForward()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::clearOutput()
 {
     ui_->编辑框2->clear();

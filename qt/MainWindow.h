@@ -32,12 +32,19 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Links from the command line or from another start: shown, read, and
+    // the window brought to the front.
+    void openLinks(const QString& links);
+    // Brings the window to the front, restored if it was minimized.
+    void comeForward();
+
 private:
     // app::WindowPort
     [[nodiscard]] std::size_t inputLength() const override;
     void readInput(const std::function<void(std::u16string_view)>& piece) const override;
     [[nodiscard]] bool inputHolds(std::u16string_view text) const override;
     void clearInput() override;
+    void setInput(std::u16string_view text) override;
     void clearOutput() override;
     void showOutput(std::string_view bytes, Charset charset) override;
     void tell(app::Icon icon, std::u16string_view message) override;

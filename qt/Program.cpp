@@ -5,12 +5,16 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -23,6 +27,8 @@
 
 #include "GbkBridge.h"
 #include "MainWindow.h"
+#include "SingleWindow.h"
+#include "vantrel/app/opening.h"
 #include "vantrel/version.h"
 
 namespace vantrel {
@@ -53,7 +59,13 @@ struct Options {
 
 Options addOptions(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(u"Converts download addresses to and from Thunder and FlashGet links."_s);
+    parser.setApplicationDescription(
+        u"Converts download addresses to and from Thunder and FlashGet links.\n\n"
+        "Links given on the command line (thunder://, flashget:// or qqdl://, as a browser hands over a clicked\n"
+        "one) are shown in the window, one a line, with their addresses. When the window is already open, they\n"
+        "go to it and it comes to the front. Put -- before links that a program hands over, so that none is\n"
+        "taken for an option."_s);
+    parser.addPositionalArgument(u"links"_s, u"Links to read, one a line."_s, u"[--] [LINK...]"_s);
     return {parser.addHelpOption(), parser.addVersionOption()};
 }
 
@@ -177,6 +189,22 @@ void describeApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_APP_ID));
 }
 
+int argumentsBeforeLinks(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0)
+            return i;
+    return argc;
+}
+
+QStringList argumentsFrom(int argc, const char* const* argv, int first)
+{
+    QStringList arguments;
+    for (int i = first; i < argc; ++i)
+        arguments.append(QString::fromUtf8(argv[i]));
+    return arguments;
+}
+
 bool asksForInformation(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -187,7 +215,7 @@ bool asksForInformation(int argc, const char* const* argv)
     return false;
 }
 
-std::optional<int> answerCommandLine(const QStringList& arguments)
+CommandLine answerCommandLine(const QStringList& arguments, const QStringList& afterDashes)
 {
     QCommandLineParser parser;
     const Options options = addOptions(parser);
@@ -196,19 +224,17 @@ std::optional<int> answerCommandLine(const QStringList& arguments)
     // still read as unknown ones.
     if (parser.isSet(options.help) || parser.isSet(u"help-all"_s)) {  // Qt's own options need a display
         print(stdout, parser.helpText());
-        return 0;
+        return {0, {}};
     }
     if (parser.isSet(options.version)) {
         print(stdout, QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
-        return 0;
+        return {0, {}};
     }
-    if (!parsed || !parser.positionalArguments().isEmpty()) {
-        const QString why =
-            parsed ? u"takes no arguments: "_s + parser.positionalArguments().join(u' ') : parser.errorText();
-        print(stderr, u"vantrel: "_s + why + u"\nTry 'vantrel --help'.\n"_s);
-        return 2;
+    if (!parsed) {
+        print(stderr, u"vantrel: "_s + parser.errorText() + u"\nTry 'vantrel --help'.\n"_s);
+        return {2, {}};
     }
-    return std::nullopt;
+    return {std::nullopt, parser.positionalArguments() + afterDashes};
 }
 
 void setUpMemory()
@@ -231,9 +257,34 @@ std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)
     return std::make_unique<QApplication>(argc, argv);
 }
 
-std::unique_ptr<MainWindow> startProgram()
+Start startProgram(const QStringList& links)
 {
     describeApplication();
+
+    std::vector<std::u16string> arguments;
+    arguments.reserve(static_cast<std::size_t>(links.size()));
+    for (const QString& link : links)
+        arguments.emplace_back(reinterpret_cast<const char16_t*>(link.utf16()), static_cast<std::size_t>(link.size()));
+    const std::u16string text = app::linksFromArguments(arguments);
+    const QString linesOfLinks = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+
+    // Two starts at once: one opens the window, the other hands it its links.
+    const QString path = windowSocketPath();
+    std::optional<QLockFile> lock;
+    if (!path.isEmpty()) {
+        lock.emplace(path + u".lock"_s);
+        lock->tryLock(5'000);
+        switch (handOff(path, linesOfLinks)) {
+        case Handoff::Taken: return {nullptr, 0};
+        case Handoff::Refused:
+            std::fputs("vantrel: the window already open refused the links: more than it takes\n", stderr);
+            return {nullptr, 1};
+        case Handoff::NoAnswer:
+            std::fputs("vantrel: the window already open does not answer\n", stderr);
+            return {nullptr, 1};
+        case Handoff::NoWindow: break;
+        }
+    }
 
     // Only asks whether the converter exists: it opens on the first conversion.
     if (!GbkBridge::systemHasGbk()) {
@@ -242,17 +293,35 @@ std::unique_ptr<MainWindow> startProgram()
             "vantrel: this system has no GBK converter (the ICU data, or code page 936 on Windows); cannot start\n",
             stderr);
         QMessageBox::critical(nullptr, u"Vantrel"_s, why);
-        return nullptr;
+        return {nullptr, 1};
     }
 
     auto window = std::make_unique<MainWindow>();
+    if (!path.isEmpty()) {
+        MainWindow* const shown = window.get();
+        auto* socket = new WindowSocket(
+            [shown](const QString& handed) {
+                if (handed.isEmpty())
+                    shown->comeForward();
+                else
+                    shown->openLinks(handed);
+            },
+            shown);
+        if (!socket->listen(path))
+            std::fputs("vantrel: cannot wait for links from other starts; each start opens its own window\n", stderr);
+        lock.reset();
+    }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (QGuiApplication::platformName() == u"xcb"_s)
         new EndWhenDestroyed(window.get());
 #endif
     enableThemedLook();
     window->show();
-    return window;
+    if (!links.isEmpty()) {
+        // From the event loop, where the window is on screen under the message a link may bring.
+        QTimer::singleShot(0, window.get(), [shown = window.get(), linesOfLinks] { shown->openLinks(linesOfLinks); });
+    }
+    return {std::move(window), 0};
 }
 
 }  // namespace vantrel

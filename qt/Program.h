@@ -25,16 +25,26 @@ void setUpMemory();
 // them. Needs no QCoreApplication.
 void describeApplication();
 
+// How many of the arguments come before a "--": everything after it is
+// links, which neither Qt nor the program's options may take for options.
+[[nodiscard]] int argumentsBeforeLinks(int argc, const char* const* argv);
+// The arguments from `first` on, as text (bytes that are not UTF-8 as U+FFFD).
+[[nodiscard]] QStringList argumentsFrom(int argc, const char* const* argv, int first);
+
 // Whether the command line asks for --help or --version, which a
 // QCoreApplication can answer without a display.
 [[nodiscard]] bool asksForInformation(int argc, const char* const* argv);
 
-// Answers --help and --version on stdout, and refuses options and arguments
-// the program does not take (on stderr, status 2). Returns the exit status
-// when the program ends here, nothing when it goes on to show its window.
-// Qt's own options (-platform, -style, ...) must have been taken out by the
-// QApplication already.
-[[nodiscard]] std::optional<int> answerCommandLine(const QStringList& arguments);
+struct CommandLine {
+    std::optional<int> status;  // when the program ends here, with this status
+    QStringList links;          // else the links to open: one line each
+};
+
+// Answers --help and --version on stdout, and refuses options the program
+// does not take (on stderr, status 2). `arguments` come before any "--", with
+// Qt's own options (-platform, -style, ...) taken out by the QApplication
+// already; `afterDashes` are those after it, all links.
+[[nodiscard]] CommandLine answerCommandLine(const QStringList& arguments, const QStringList& afterDashes = {});
 
 // The QApplication on the platform's display. Null, after a one-line hint on
 // stderr, when there is no display to show the window on: none is set, or the
@@ -44,10 +54,18 @@ void describeApplication();
 // with several lines about plugins.
 [[nodiscard]] std::unique_ptr<QApplication> openDisplay(int& argc, char** argv);
 
-// Once the QApplication exists: checks that GBK can be converted, then
-// creates the main window, switches on the themed look and shows it. Returns
-// null, after telling the user why, when it cannot start. The program ends,
-// with status 0, when the window is closed or destroyed by another client.
-std::unique_ptr<MainWindow> startProgram();
+struct Start {
+    std::unique_ptr<MainWindow> window;  // null when the program ends at once
+    int status = 0;                      // then with this status
+};
+
+// Once the QApplication exists: hands the links (none: an empty list) to the
+// window already open for this user and display, if there is one, and ends.
+// Otherwise checks that GBK can be converted, creates the main window,
+// switches on the themed look, shows it, waits for later starts' links and
+// opens its own. Without a window, after telling the user why, it ends with
+// status 1. With one, the program ends, with status 0, when the window is
+// closed or destroyed by another client.
+Start startProgram(const QStringList& links = {});
 
 }  // namespace vantrel

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "AboutWindow.h"
 #include "control_ids.h"
 #include "layout.h"
+#include "opening.h"
 #include "vantrel/app/texts.h"
 
 namespace vantrel::win32 {
@@ -71,6 +73,34 @@ bool MainWindow::create(HINSTANCE instance, int show)
     return true;
 }
 
+void MainWindow::openLinks(std::u16string links)
+{
+    handed_ = std::move(links);
+    PostMessageW(handle(), WM_OPEN_HANDED, 0, 0);
+}
+
+void MainWindow::openHanded()
+{
+    if (inserting_) {
+        openAfterInserting_ = true;
+        return;
+    }
+    comeForward();
+    // Several hand-offs in a row: the last one's links, once.
+    std::u16string links = std::move(handed_);
+    handed_.clear();
+    if (!links.empty())
+        commands_.openLinks(links);
+}
+
+// In front, restored if minimized; an open message box or About stays in front of it.
+void MainWindow::comeForward()
+{
+    if (IsIconic(handle()))
+        ShowWindow(handle(), SW_RESTORE);
+    SetForegroundWindow(GetLastActivePopup(handle()));
+}
+
 bool MainWindow::onCommand(int id, int code, HWND)
 {
     // Thin handlers: each button calls its command.
@@ -91,7 +121,7 @@ bool MainWindow::onCommand(int id, int code, HWND)
     return id == IDCANCEL;
 }
 
-bool MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+bool MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
     case WM_CLOSE:
@@ -101,6 +131,18 @@ bool MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
         result = 0;
         return true;
     case WM_DESTROY: PostQuitMessage(0); return false;
+    case WM_COPYDATA:
+        // From any program on the desktop: only a hand-off of the right size
+        // is taken, and only kept until the message loop opens it, so that
+        // the sender does not wait for a message box.
+        if (std::u16string links; readHandoff(reinterpret_cast<const COPYDATASTRUCT*>(lParam), links)) {
+            openLinks(std::move(links));
+            result = TRUE;
+        } else {
+            result = FALSE;
+        }
+        return true;
+    case WM_OPEN_HANDED: openHanded(); return true;
     case WM_ACTIVATE:
         // The focus goes back where it was when the window is active again.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -196,6 +238,20 @@ void MainWindow::clearInput()
     SetWindowTextW(control(ids::编辑框1), L"");
 }
 
+void MainWindow::setInput(std::u16string_view text)
+{
+    // The edit box breaks lines at CR LF only.
+    std::wstring lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            lines += L'\r';
+        lines += static_cast<wchar_t>(text[i]);
+    }
+    SetWindowTextW(control(ids::编辑框1), L"");
+    insertInPieces(ids::编辑框1, lines);
+}
+
 void MainWindow::clearOutput()
 {
     SetWindowTextW(control(ids::编辑框2), L"");
@@ -282,6 +338,17 @@ void MainWindow::pasteClipboardIntoInput()
 // the window ends it.
 void MainWindow::insertInPieces(int id, std::wstring_view text)
 {
+    // Links handed over meanwhile open once this text is in.
+    inserting_ = true;
+    struct Done {
+        MainWindow& window;
+        ~Done()
+        {
+            window.inserting_ = false;
+            if (std::exchange(window.openAfterInserting_, false))
+                PostMessageW(window.handle(), WM_OPEN_HANDED, 0, 0);
+        }
+    } done{*this};
     wrapLines(id, text.size() <= WRAP_LIMIT);
     HWND box = control(id);
     using Clock = std::chrono::steady_clock;

@@ -2,6 +2,7 @@
 // commands from the shared layer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "form.h"
@@ -18,6 +19,8 @@ public:
 
     // Creates and shows the window; false if Windows could not.
     bool create(HINSTANCE instance, int show);
+    // Links from the command line, shown and read once the message loop runs.
+    void openLinks(std::u16string links);
 
 private:
     bool onCommand(int id, int code, HWND control) override;
@@ -30,6 +33,7 @@ private:
     void readInput(const std::function<void(std::u16string_view)>& piece) const override;
     [[nodiscard]] bool inputHolds(std::u16string_view text) const override;
     void clearInput() override;
+    void setInput(std::u16string_view text) override;
     void clearOutput() override;
     void showOutput(std::string_view bytes, Charset charset) override;
     void tell(app::Icon icon, std::u16string_view message) override;
@@ -44,6 +48,15 @@ private:
     void wrapLines(int id, bool wrap);
     // Handles the messages waiting, but input; false once the box is gone.
     bool answerMeanwhile(HWND box);
+
+    // Links handed over (by another start, or the command line) wait here
+    // for WM_OPEN_HANDED, which opens them once no text is going in.
+    static constexpr UINT WM_OPEN_HANDED = WM_APP + 1;
+    void openHanded();
+    void comeForward();
+    std::u16string handed_;
+    bool inserting_ = false;
+    bool openAfterInserting_ = false;
 
     HINSTANCE instance_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus back to

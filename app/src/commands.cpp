@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "vantrel/app/opening.h"
 #include "vantrel/app/texts.h"
 #include "vantrel/version.h"
 
@@ -127,19 +128,28 @@ void Commands::makeLinks(LinkFormat format)
 
 void Commands::readLinks(LinkFormat format)
 {
-    const bool thunder = format == LinkFormat::Thunder;
     if (window_.inputLength() == 0) {
-        window_.tell(Icon::Error, thunder ? ASK_FOR_THUNDER_LINK : ASK_FOR_FLASHGET_LINK);
+        window_.tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
         return;
     }
     window_.clearOutput();
     Reading reading;
+    const auto read = [&](std::string_view link) {
+        if (format == LinkFormat::None)
+            readLink(link, reading);
+        else
+            readLinkAs(format, link, reading);
+    };
+    // The messages name the button's format; for links read by their own
+    // scheme, FlashGet's where the first link was one, else Thunder's.
+    LinkFormat named = format;
     std::string input = inputAsGbk();
     if (!holdsSeveralLines(input)) {
-        readLinkAs(format, input, reading);
+        read(input);
         std::string().swap(input);
         if (!reading.ok()) {
-            window_.tell(Icon::Error, thunder ? NO_THUNDER_ADDRESS : NO_FLASHGET_ADDRESS);
+            named = named == LinkFormat::None ? reading.format : named;
+            window_.tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
             return;
         }
         window_.showOutput(reading.address, reading.charset);
@@ -150,7 +160,9 @@ void Commands::readLinks(LinkFormat format)
     std::size_t unread = 0;
     forEachLine(input, [&](std::string_view line, std::string_view lineBreak) {
         if (!isBlank(line)) {
-            readLinkAs(format, line, reading);
+            read(line);
+            if (named == LinkFormat::None)
+                named = reading.format == LinkFormat::None ? LinkFormat::Thunder : reading.format;
             if (reading.ok())
                 appendAsUtf8(reading.address, reading.charset, gbk_, addresses);
             else
@@ -161,7 +173,18 @@ void Commands::readLinks(LinkFormat format)
     std::string().swap(input);
     window_.showOutput(addresses, Charset::Utf8);
     if (unread > 0)
-        window_.tell(Icon::Error, thunder ? linesWithoutThunderAddress(unread) : linesWithoutFlashgetAddress(unread));
+        window_.tell(Icon::Error, named == LinkFormat::Flashget ? linesWithoutFlashgetAddress(unread)
+                                                                : linesWithoutThunderAddress(unread));
+}
+
+void Commands::openLinks(std::u16string_view links)
+{
+    if (links.empty() || links.size() > MAX_OPENED_TEXT) {
+        window_.tell(Icon::Error, NO_THUNDER_ADDRESS);
+        return;
+    }
+    window_.setInput(links);
+    readLinks(LinkFormat::None);
 }
 
 void Commands::copyOutput()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "vantrel/app/opening.h"
 #include "vantrel/app/texts.h"
 #include "vantrel/links.h"
 
@@ -56,6 +57,7 @@ public:
     }
     bool inputHolds(std::u16string_view text) const override { return input == text; }
     void clearInput() override { input.clear(); }
+    void setInput(std::u16string_view text) override { input = text; }
     void clearOutput() override { output.clear(); }
     void showOutput(std::string_view bytes, Charset charset) override
     {
@@ -193,6 +195,80 @@ TEST(Commands, OnlyTheUntouchedPromptIsCleared)
     window.input = std::u16string(INPUT_PROMPT) + u" ";
     commands.clearPrompt();
     EXPECT_EQ(window.input, std::u16string(INPUT_PROMPT) + u" ");
+}
+
+struct Opened : test_support::NamedCase {
+    std::u16string links;
+    std::string output;  // UTF-8
+    std::vector<Message> messages;
+};
+
+class OpenedLinks : public ::testing::TestWithParam<Opened> {};
+
+// Whatever a web page hands over is shown as it came and read, each link by
+// its own scheme; nothing in it acts as more than text.
+TEST_P(OpenedLinks, ReplaceTheInputAndAreRead)
+{
+    const Opened& row = GetParam();
+    FakeWindow window;
+    window.input = INPUT_PROMPT;
+    Commands commands(window);
+    commands.openLinks(row.links);
+    EXPECT_EQ(window.input, row.links);
+    EXPECT_EQ(window.output, row.output);
+    EXPECT_EQ(window.messages, row.messages) << (window.messages.empty() ? "" : printable(window.messages[0].text));
+}
+
+const Message ERROR_NO_FLASHGET{Icon::Error, std::u16string(NO_FLASHGET_ADDRESS)};
+
+// A table, one row a line.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Links, OpenedLinks, ::testing::Values(
+    Opened{"Thunder", CHINESE_THUNDER, "http://srv/中文.zip", {}},
+    Opened{"Flashget", FLASHGET, "http://srv/f.zip", {}},
+    Opened{"Qqdl", u"qqdl://aHR0cDovL3Nydi9mLnppcA==", "http://srv/f.zip", {}},
+    Opened{"Several", THUNDER + u"\n" + FLASHGET + u"\nqqdl://aHR0cDovL3Nydi9mLnppcA==",
+           "http://srv/f.zip\nhttp://srv/f.zip\nhttp://srv/f.zip", {}},
+    Opened{"SeveralOneUnreadable", FLASHGET + u"\n-x", "http://srv/f.zip\n", {{Icon::Error, linesWithoutFlashgetAddress(1)}}},
+    Opened{"NotALink", u"--help", "", {ERROR_NO_THUNDER}},
+    Opened{"UnreadableFlashget", u"flashget://!!!", "", {ERROR_NO_FLASHGET}},
+    Opened{"QuotesAndBlanks", u"thunder://\"a b\" & del x", "", {ERROR_NO_THUNDER}},
+    Opened{"LoneSurrogates", u"thunder://QUFodHRw\xD800Oi8v\xDFFF", "", {ERROR_NO_THUNDER}},
+    Opened{"Binary", std::u16string(u"thunder://\x01\x02\xFFFE\x7F", 14), "", {ERROR_NO_THUNDER}}),
+    test_support::CaseName());
+// clang-format on
+
+TEST(Commands, OpenedTextEmptyOrTooLongIsRefused)
+{
+    for (const std::u16string& links : {std::u16string(), std::u16string(MAX_OPENED_TEXT + 1, u'A')}) {
+        FakeWindow window;
+        window.input = INPUT_PROMPT;
+        Commands commands(window);
+        commands.openLinks(links);
+        EXPECT_EQ(window.input, INPUT_PROMPT) << links.size();
+        EXPECT_EQ(window.output, "previous result");
+        EXPECT_EQ(window.messages, std::vector<Message>{ERROR_NO_THUNDER});
+    }
+    // A megabyte of text is taken, and read as no link.
+    FakeWindow window;
+    Commands commands(window);
+    commands.openLinks(u"thunder://" + std::u16string(1'000'000, u'\xFFFF'));
+    EXPECT_EQ(window.input.size(), 1'000'010U);
+    EXPECT_EQ(window.messages, std::vector<Message>{ERROR_NO_THUNDER});
+}
+
+TEST(Opening, EachArgumentIsOneLine)
+{
+    const std::u16string arguments[] = {THUNDER, u"-- \"quoted\"\r\nbroken", u""};
+    EXPECT_EQ(linksFromArguments(arguments), THUNDER + u"\n-- \"quoted\"  broken\n");
+    EXPECT_EQ(linksFromArguments({}), u"");
+
+    std::u16string links(MAX_OPENED_TEXT, u'a');
+    cutForHandoff(links);
+    EXPECT_EQ(links.size(), MAX_OPENED_TEXT) << "a text the window takes goes whole";
+    links.append(5, u'b');
+    cutForHandoff(links);
+    EXPECT_EQ(links.size() * sizeof(char16_t), MAX_HANDOFF_SIZE) << "one unit too long, and no longer";
 }
 
 }  // namespace

@@ -250,6 +250,7 @@ private slots:
     void websiteButtonOpensTheCommunityPage();
     void controlsKeepTheirPlaces();
     void largeTextsArriveWhole();
+    void openedLinksShowTheirAddresses();
 
 private:
     QPushButton* button(const char* name) const { return window_->findChild<QPushButton*>(QString::fromUtf8(name)); }
@@ -809,6 +810,21 @@ void MainWindowTest::largeTextsArriveWhole()
     input_->setText(link);
     button("按钮2")->click();
     QCOMPARE(output_->text(), address);
+}
+
+void MainWindowTest::openedLinksShowTheirAddresses()
+{
+    // Each by its own scheme, one a line, the prompt replaced.
+    const QString links =
+        u"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd\nqqdl://aHR0cDovL3Nydi9mLnppcA=="_qs;
+    QVERIFY(answeringMessages([&] { window_->openLinks(links); }).isEmpty());
+    QCOMPARE(input_->text(), links);
+    QCOMPARE(output_->text(), u"http://srv/f.zip\nhttp://srv/f.zip"_qs);
+
+    const auto messages = answeringMessages([&] { window_->openLinks(u"-x"_qs); });
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, u"未能从输入区的内容中读出迅雷地址对应的普通地址!"_qs);
+    QCOMPARE(input_->text(), u"-x"_qs);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -201,6 +201,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void serverThatWantsACookie();
+    void laterStartsHandTheirLinksToTheWindow();
     void endsWithItsWindow_data();
     void endsWithItsWindow();
 };
@@ -219,8 +220,9 @@ void ProgramTest::commandLine_data()
     QTest::newRow("--version") << QStringList{u"--version"_s} << QStringList() << 0 << u"^"_s + version + u"$"_s
                                << u"^$"_s;
     QTest::newRow("-v") << QStringList{u"-v"_s} << QStringList() << 0 << u"^"_s + version + u"$"_s << u"^$"_s;
-    QTest::newRow("--help") << QStringList{u"--help"_s} << QStringList() << 0
-                            << u"^Usage: .*vantrel \\[options\\]\\n(.|\\n)*--version"_s << u"^$"_s;
+    QTest::newRow("--help")
+        << QStringList{u"--help"_s} << QStringList() << 0
+        << u"^Usage: .*vantrel \\[options\\] \\[--\\] \\[LINK...\\]\\n(.|\\n)*qqdl://(.|\\n)*--version"_s << u"^$"_s;
     // No display, or one that cannot be used: one line of advice, status 1.
     QTest::newRow("no display") << QStringList() << QStringList() << 1 << u"^$"_s << hint;
     QTest::newRow("DISPLAY with no server")
@@ -234,8 +236,10 @@ void ProgramTest::commandLine_data()
     // Misuse: status 2.
     QTest::newRow("an unknown option") << QStringList{u"--bogus"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s} << 2
                                        << u"^$"_s << u"^vantrel: Unknown option 'bogus'\\.\\n"_s;
-    QTest::newRow("an argument") << QStringList{u"http://srv/f.zip"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s}
-                                 << 2 << u"^$"_s << u"^vantrel: takes no arguments: http://srv/f.zip\\n"_s;
+    // After "--", everything is a link, even what reads as an option.
+    QTest::newRow("options before the links")
+        << QStringList{u"--bogus"_s, u"--"_s, u"--help"_s} << QStringList{u"QT_QPA_PLATFORM=offscreen"_s} << 2
+        << u"^$"_s << u"^vantrel: Unknown option 'bogus'\\.\\n"_s;
     // Qt's own options are Qt's: -platform is taken, and gives the display.
     QTest::newRow("Qt's options are not the program's")
         << QStringList{u"-platform"_s, u"offscreen"_s, u"--bogus"_s} << QStringList() << 2 << u"^$"_s
@@ -273,6 +277,51 @@ void ProgramTest::serverThatWantsACookie()
     const Run run = program.finish();
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, NO_DISPLAY_HINT);
+}
+
+void ProgramTest::laterStartsHandTheirLinksToTheWindow()
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        QSKIP("needs Xvfb (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    const VirtualDisplay other;
+    QVERIFY2(!display.name().isEmpty() && !other.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+    const QTemporaryDir runtime;
+    const QStringList environment{u"DISPLAY="_s + display.name(), u"XDG_RUNTIME_DIR="_s + runtime.path()};
+
+    Program first({u"--"_s, u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo="_s}, environment);
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 30'000);
+    const xcb_window_t window = client.programWindows().front();
+
+    // A link, one that reads as an option, and none: each goes to the open
+    // window, and the start ends at once, saying nothing.
+    for (const QStringList& arguments : {QStringList{u"--"_s, u"qqdl://aHR0cDovL3Nydi9mLnppcA=="_s},
+                                         QStringList{u"--"_s, u"--version"_s}, QStringList()}) {
+        Program later(arguments, environment);
+        const Run run = later.finish();
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QString());
+        QVERIFY(client.programWindows().contains(window));
+    }
+    // No other main window: only the message that "--version" holds no address.
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 2, 10'000);
+
+    // A session on another display has a window of its own.
+    XClient otherClient(other.name());
+    Program second({}, {u"DISPLAY="_s + other.name(), u"XDG_RUNTIME_DIR="_s + runtime.path()});
+    QTRY_COMPARE_WITH_TIMEOUT(otherClient.programWindows().size(), 1, 30'000);
+    otherClient.askToClose(otherClient.programWindows().front());
+    QCOMPARE(second.finish().exitCode, 0);
+
+    for (const xcb_window_t message : client.programWindows())
+        if (message != window)
+            client.askToClose(message);
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 10'000);
+    client.askToClose(window);
+    QCOMPARE(first.finish().exitCode, 0);
 }
 
 void ProgramTest::endsWithItsWindow_data()

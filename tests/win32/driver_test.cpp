@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "control_ids.h"
 #include "driving.h"
 #include "layout.h"
+#include "vantrel/app/opening.h"
 #include "vantrel/app/texts.h"
 #include "vantrel/version.h"
 
@@ -299,6 +301,91 @@ TEST(Closing, EndsWithStatusZeroWhileAMessageBoxOrAboutIsOpen)
         PostMessageW(program.window(), WM_CLOSE, 0, 0);
         EXPECT_TRUE(program.exitedWith(0)) << button;
     }
+}
+
+// Links given on the command line, as a browser passes a clicked one
+// (`vantrel.exe -- "%1"`), each start a program of its own.
+TEST(Opening, LinksOnTheCommandLineAreShownAndRead)
+{
+    const Conversion& ascii = CONVERSIONS[0];
+    const Conversion& chinese = CONVERSIONS[1];
+    const std::wstring noAddress = wide(app::NO_THUNDER_ADDRESS);
+    struct Case {
+        std::wstring arguments;
+        std::wstring input;
+        std::wstring output;
+        std::wstring message;  // empty: none
+    };
+    const std::wstring qqdl = L"qqdl://aHR0cDovL2V4YW1wbGUuY29tL2Euemlw";
+    const Case cases[] = {
+        {L"-- \"" + std::wstring(chinese.thunder) + L"\"", chinese.thunder, chinese.address, {}},
+        {std::wstring(ascii.thunder) + L" " + ascii.flashget + L" " + qqdl,
+         std::wstring(ascii.thunder) + L"\r\n" + ascii.flashget + L"\r\n" + qqdl,
+         std::wstring(ascii.address) + L"\r\n" + ascii.address + L"\r\n" + ascii.address,
+         {}},
+        // Never an option after "--"; quotes and blanks inside stay in one link.
+        {L"-- \"--help\"", L"--help", L"", noAddress},
+        {L"-- \"thunder://a\" & del b \"c\"", L"thunder://a\" & del b \"c", L"", noAddress},
+        // Half a surrogate pair, which no UTF-16 text holds.
+        {L"-- \"thunder://\xD800QUFodHRw\"", L"thunder://\xD800QUFodHRw", L"", noAddress},
+    };
+    for (const Case& c : cases) {
+        Program program(programFile(), L"VantrelMainWindow", c.arguments);
+        ASSERT_NE(program.window(), nullptr) << "no window for: " << testing::PrintToString(c.arguments);
+        if (!c.message.empty()) {
+            EXPECT_EQ(answer(program), c.message);
+        }
+        EXPECT_TRUE(waitFor([&] { return program.input() == c.input; })) << testing::PrintToString(c.arguments);
+        EXPECT_TRUE(waitFor([&] { return program.output() == c.output; })) << testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(Opening, ALaterStartHandsItsLinksToTheOpenWindow)
+{
+    const Conversion& ascii = CONVERSIONS[0];
+    const Conversion& chinese = CONVERSIONS[1];
+    Program program(programFile(), L"VantrelMainWindow", L"-- \"" + std::wstring(ascii.thunder) + L"\"");
+    ASSERT_NE(program.window(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return program.output() == ascii.address; }));
+
+    EXPECT_EQ(runToEnd(programFile(), L"-- \"" + std::wstring(chinese.flashget) + L"\""), 0U);
+    EXPECT_TRUE(waitFor([&] { return program.output() == chinese.address; }));
+    EXPECT_EQ(program.input(), chinese.flashget);
+    // Without links, it only comes to the front.
+    EXPECT_EQ(runToEnd(programFile(), L""), 0U);
+    EXPECT_EQ(program.input(), chinese.flashget);
+    EXPECT_EQ(windowsOfClass(L"VantrelMainWindow"), 1);
+}
+
+TEST(Opening, HandOffsAreCheckedForKindAndSize)
+{
+    Program program(programFile());
+    ASSERT_NE(program.window(), nullptr);
+    const auto send = [&](ULONG_PTR kind, const void* bytes, DWORD size) {
+        COPYDATASTRUCT data{kind, size, const_cast<void*>(bytes)};
+        DWORD_PTR taken = 2;
+        SendMessageTimeoutW(program.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 30000,
+                            &taken);
+        return taken;
+    };
+    const std::wstring link = CONVERSIONS[0].thunder;
+    const std::vector<wchar_t> tooLong(app::MAX_HANDOFF_SIZE / sizeof(wchar_t) + 1, L'a');
+    EXPECT_EQ(send(0x1234, link.data(), static_cast<DWORD>(link.size() * 2)), FALSE) << "another kind";
+    EXPECT_EQ(send(app::HANDOFF_TAG, link.data(), 3), FALSE) << "half a character";
+    EXPECT_EQ(send(app::HANDOFF_TAG, tooLong.data(), static_cast<DWORD>(tooLong.size() * 2)), FALSE) << "too long";
+    EXPECT_EQ(program.input(), wide(app::INPUT_PROMPT));
+
+    // A megabyte of text is taken, and holds no address. In lines: wine's
+    // edit box takes minutes to wrap a single line this long.
+    std::wstring megabyte;
+    for (int n = 0; n < 9'000; ++n)
+        megabyte += L"thunder://下载" + std::wstring(98, L'!') + L"\n";
+    EXPECT_EQ(send(app::HANDOFF_TAG, megabyte.data(), static_cast<DWORD>(megabyte.size() * 2)), TRUE);
+    EXPECT_EQ(answer(program), wide(app::linesWithoutThunderAddress(9'000)));
+    EXPECT_EQ(SendMessageW(program.item(ids::编辑框1), WM_GETTEXTLENGTH, 0, 0), 9'000 * 112);
+
+    EXPECT_EQ(send(app::HANDOFF_TAG, link.data(), static_cast<DWORD>(link.size() * 2)), TRUE);
+    EXPECT_TRUE(waitFor([&] { return program.output() == CONVERSIONS[0].address; }));
 }
 
 }  // namespace

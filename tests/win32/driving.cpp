@@ -75,9 +75,11 @@ HWND ownedWindow(HWND owner, const wchar_t* className)
     return search.found;
 }
 
-Program::Program(const std::wstring& file, const wchar_t* windowClass)
+Program::Program(const std::wstring& file, const wchar_t* windowClass, const std::wstring& arguments)
 {
     std::wstring command = L"\"" + file + L"\"";
+    if (!arguments.empty())
+        command += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
@@ -97,6 +99,33 @@ Program::~Program()
     }
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
+}
+
+DWORD runToEnd(const std::wstring& file, const std::wstring& arguments)
+{
+    std::wstring command = L"\"" + file + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+int windowsOfClass(const wchar_t* className)
+{
+    int count = 0;
+    for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window != nullptr;
+         window = FindWindowExW(nullptr, window, className, nullptr))
+        count += IsWindowVisible(window) ? 1 : 0;
+    return count;
 }
 
 void Program::setInput(const std::wstring& text) const

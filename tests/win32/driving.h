@@ -37,7 +37,9 @@ struct MessageBoxSeen {
 // A program started with its main window shown, found by its window class.
 class Program {
 public:
-    explicit Program(const std::wstring& file, const wchar_t* windowClass = L"VantrelMainWindow");
+    // `arguments` go on the command line after the program's quoted name.
+    explicit Program(const std::wstring& file, const wchar_t* windowClass = L"VantrelMainWindow",
+                     const std::wstring& arguments = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -63,6 +65,13 @@ private:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
 };
+
+// Runs a program to its end (at most 30 s): its exit status, or
+// STILL_ACTIVE if it did not end.
+DWORD runToEnd(const std::wstring& file, const std::wstring& arguments);
+
+// The visible top-level windows of a class, in any process.
+[[nodiscard]] int windowsOfClass(const wchar_t* className);
 
 // The clipboard, from this process: writing needs a window to own it.
 class Clipboard {

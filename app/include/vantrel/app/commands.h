@@ -8,6 +8,9 @@
 // blank lines left empty. Decoding reads each link as the button's format
 // (readLinkAs); a line that holds no address is left empty and counted in one
 // message at the end.
+//
+// Links opened from outside (a browser, another start of the program) are
+// untrusted text: they are only shown and read, each by its own scheme.
 #pragma once
 
 #include "vantrel/app/window_port.h"
@@ -33,9 +36,14 @@ public:
     // A click into the input box, and typing or pasting into it: the prompt
     // goes, anything else stays.
     void clearPrompt();
+    // Links handed to the program (see opening.h): they replace the input,
+    // and their addresses are shown. An empty or too long text is refused
+    // with the no-address message, the input left as it was.
+    void openLinks(std::u16string_view links);
 
 private:
     void makeLinks(LinkFormat format);
+    // LinkFormat::None reads each link by its own scheme.
     void readLinks(LinkFormat format);
     [[nodiscard]] std::string inputAsGbk();
 

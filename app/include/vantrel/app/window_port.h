@@ -27,6 +27,8 @@ public:
     // Whether the input box holds exactly `text`.
     [[nodiscard]] virtual bool inputHolds(std::u16string_view text) const = 0;
     virtual void clearInput() = 0;
+    // Replaces the input box's text; lines break at LF, CR LF or CR.
+    virtual void setInput(std::u16string_view text) = 0;
 
     // Empties the output box, so that a long old result is not held beside the new one.
     virtual void clearOutput() = 0;

@@ -1,0 +1,51 @@
+// One window per user and display. The first start listens on a local
+// socket; a later one hands its links there and ends. The socket lives in the
+// user's runtime folder (XDG_RUNTIME_DIR, which only the user can enter), is
+// readable by the user alone, and the window also asks the kernel who is
+// connecting: another user's program cannot reach it, nor a session on
+// another display.
+#pragma once
+
+#include <QLocalServer>
+#include <QString>
+
+#include <functional>
+
+namespace vantrel {
+
+enum class Handoff {
+    Taken,     // the open window took the links
+    Refused,   // it refused them: too long, or not understood
+    NoWindow,  // none is open
+    NoAnswer,  // one is, but it did not answer in time
+};
+
+// The socket's path for this user and the display the program runs on; empty
+// when there is no private folder to put it in.
+[[nodiscard]] QString windowSocketPath();
+
+// Hands `links` (empty: none, just come forward) to the window listening at
+// `path`.
+[[nodiscard]] Handoff handOff(const QString& path, const QString& links, int timeoutMs = 10'000);
+
+class WindowSocket : public QObject {
+    Q_OBJECT
+
+public:
+    // Called with the links of each later start (empty when it had none).
+    using Opened = std::function<void(const QString& links)>;
+
+    explicit WindowSocket(Opened opened, QObject* parent = nullptr);
+
+    // Listens at `path`, in place of a socket left there by a program that
+    // ended without removing it. False when it cannot.
+    bool listen(const QString& path);
+
+private:
+    void takeConnection(QLocalSocket* socket);
+
+    QLocalServer server_;
+    Opened opened_;
+};
+
+}  // namespace vantrel
