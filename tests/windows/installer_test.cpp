@@ -349,8 +349,13 @@ TEST_F(Installer, InstallsForAllUsersOpensLinksInOneWindowAndUninstalls)
     HWND window = nullptr;
     ASSERT_TRUE(waitFor([&] { return (window = FindWindowW(mainWindowClass, nullptr)) != nullptr; }))
         << "no window opened";
-    HWND output = GetDlgItem(window, ids::编辑框2);
-    EXPECT_TRUE(waitFor([&] { return textOf(output) == L"http://example.com/a.zip"; })) << textOf(output);
+    // Read afresh each time: the window may be found before its controls are made.
+    const auto output = [&] { return textOf(GetDlgItem(window, ids::编辑框2)); };
+    const auto shown = [&] {
+        return "input " + ::testing::PrintToString(textOf(GetDlgItem(window, ids::编辑框1))) + ", output " +
+               ::testing::PrintToString(output());
+    };
+    EXPECT_TRUE(waitFor([&] { return output() == L"http://example.com/a.zip"; })) << shown();
 
     // The address alone, Base64: the same window shows it, and the second
     // start ends once it has handed the link over.
@@ -358,7 +363,7 @@ TEST_F(Installer, InstallsForAllUsersOpensLinksInOneWindowAndUninstalls)
     ASSERT_NE(second, nullptr) << "the shell started nothing for qqdl://";
     EXPECT_EQ(WaitForSingleObject(second, 10000), WAIT_OBJECT_0);
     CloseHandle(second);
-    EXPECT_TRUE(waitFor([&] { return textOf(output) == L"http://example.com/b.zip"; })) << textOf(output);
+    EXPECT_TRUE(waitFor([&] { return output() == L"http://example.com/b.zip"; })) << shown();
     EXPECT_EQ(mainWindows(), std::vector<HWND>{window});
 
     closeMainWindows();
