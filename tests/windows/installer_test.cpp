@@ -20,6 +20,7 @@
 #include "case_name.h"
 #include "control_ids.h"
 #include "driving.h"
+#include "vantrel/app/opening.h"
 #include "vantrel/version.h"
 
 namespace {
@@ -189,6 +190,12 @@ void expectSchemesRegistered(const Mode& mode)
         EXPECT_EQ(readString(mode.root, schemeKey(scheme) + L"\\DefaultIcon", nullptr),
                   mode.folder + L"\\vantrel.exe,0");
         EXPECT_EQ(schemeCommand(mode.root, scheme), openCommand(mode));
+    }
+    // Every scheme the program opens, should it learn another.
+    for (std::string_view name : vantrel::app::OPENED_SCHEMES) {
+        const std::wstring wide(name.begin(), name.end());
+        const Scheme scheme{wide.c_str(), nullptr};
+        EXPECT_EQ(schemeCommand(mode.root, scheme), openCommand(mode)) << name;
     }
     EXPECT_TRUE(readString(mode.root, uninstallKey, L"Links").has_value()) << "what to take back is recorded";
 }
