@@ -375,14 +375,20 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
     EXPECT_EQ(send(app::HANDOFF_TAG, tooLong.data(), static_cast<DWORD>(tooLong.size() * 2)), FALSE) << "too long";
     EXPECT_EQ(program.input(), wide(app::INPUT_PROMPT));
 
-    // A megabyte of text is taken, and holds no address. In lines: wine's
-    // edit box takes minutes to wrap a single line this long.
+    // A megabyte of text is taken, and holds no address. In short lines, as
+    // the paste above: wine's edit box takes long to wrap long ones.
     std::wstring megabyte;
-    for (int n = 0; n < 9'000; ++n)
-        megabyte += L"thunder://下载" + std::wstring(98, L'!') + L"\n";
+    int lines = 0;
+    for (; megabyte.size() < 1'000'000; ++lines)
+        megabyte += L"thunder://下载!" + std::to_wstring(lines) + L".zip\r\n";
     EXPECT_EQ(send(app::HANDOFF_TAG, megabyte.data(), static_cast<DWORD>(megabyte.size() * 2)), TRUE);
-    EXPECT_EQ(answer(program), wide(app::linesWithoutThunderAddress(9'000)));
-    EXPECT_EQ(SendMessageW(program.item(ids::编辑框1), WM_GETTEXTLENGTH, 0, 0), 9'000 * 112);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return SendMessageW(program.item(ids::编辑框1), WM_GETTEXTLENGTH, 0, 0) ==
+                   static_cast<LRESULT>(megabyte.size());
+        },
+        60s));
+    EXPECT_EQ(answer(program), wide(app::linesWithoutThunderAddress(static_cast<std::size_t>(lines))));
 
     EXPECT_EQ(send(app::HANDOFF_TAG, link.data(), static_cast<DWORD>(link.size() * 2)), TRUE);
     EXPECT_TRUE(waitFor([&] { return program.output() == CONVERSIONS[0].address; }));
