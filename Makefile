@@ -10,10 +10,11 @@
 #   make windows cross-build the Windows programs and run their tests under wine
 #   make bench-windows the Windows window's figures, measured under wine
 #   make windows-zip the portable Windows download, build/windows-cross/vantrel-VERSION-windows-x64.zip
+#   make windows-installer the Windows installer, build/windows-cross/vantrel-VERSION-setup-x64.exe
 #   make web     the offline page (build/web/web/vantrel.html), its tests under Node and in Chromium
 #   make web-bench the page's size, start-up time and speed beside vantrel-cli
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip bench-windows web web-bench clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip windows-installer bench-windows web web-bench clean
 
 FUZZ_SECONDS = 60
 
@@ -84,6 +85,13 @@ windows-zip:
 	cmake --build --preset web --target vantrel_web_page
 	cmake --preset windows-cross -D VANTREL_WEB_PAGE=$(CURDIR)/build/web/web/vantrel.html
 	cmake --build --preset windows-cross --target vantrel_windows_zip
+
+# So does the installer.
+windows-installer:
+	cmake --preset web
+	cmake --build --preset web --target vantrel_web_page
+	cmake --preset windows-cross -D VANTREL_WEB_PAGE=$(CURDIR)/build/web/web/vantrel.html
+	cmake --build --preset windows-cross --target vantrel_windows_installer
 
 web:
 	cmake --workflow --preset web

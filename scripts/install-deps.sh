@@ -29,8 +29,9 @@ test=(
   # benchmarks (OpenSSL only as a point of comparison; GNU time for peak memory)
   libbenchmark-dev libssl-dev time
   # the Windows cross build: MinGW-w64, GoogleTest's sources for it, wine to run the tests;
-  # the locales' sources, from which the window's tests under wine compile a zh_CN.UTF-8 locale
-  g++-mingw-w64-x86-64-posix googletest wine wine64 locales
+  # the locales' sources, from which the window's tests under wine compile a zh_CN.UTF-8 locale;
+  # NSIS for the installer
+  g++-mingw-w64-x86-64-posix googletest wine wine64 locales nsis
   # a display for machines without one, a window manager and the screenshot tools
   xvfb xauth x11-utils openbox imagemagick
   # the benchmarks on a real X server: another client's clipboard, clicks

@@ -1,0 +1,317 @@
+; The Windows installer, vantrel-VERSION-setup-x64.exe, built by makensis from
+; the cross build (cmake/windows-installer.cmake gives the defines):
+;   VERSION      the project's version
+;   PUBLISHER    the vendor named in the Debian packages
+;   HOMEPAGE     the project's homepage
+;   COPYRIGHT    the licence's copyright line
+;   WINDOW CLI   the stripped vantrel.exe and vantrel-cli.exe
+;   LICENSE      the licence file
+;   PAGE         the offline page, when the web preset has built it
+;   ICON         the program's icon
+;   OUTFILE      where the installer goes
+;
+; For the current user by default, without administrator rights; /ALLUSERS
+; installs for everyone, into Program Files, and needs an elevated process.
+; Opening thunder://, flashget:// and qqdl:// links with the window is an
+; option, off by default when another program already opens thunder:// links.
+; Silent: /S, with /LINKS=1 or /LINKS=0 to choose that option, /D=DIR last.
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
+!include nsDialogs.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel"
+; The uninstall key's value that lists the schemes this installer registered.
+!define LINKS_VALUE "Links"
+!define SCHEMES "thunder flashget qqdl"
+
+Name "Vantrel"
+OutFile "${OUTFILE}"
+BrandingText "Vantrel ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 ProductName "Vantrel"
+VIAddVersionKey /LANG=0 ProductVersion "${VERSION}"
+VIAddVersionKey /LANG=0 FileVersion "${VERSION}"
+VIAddVersionKey /LANG=0 CompanyName "${PUBLISHER}"
+VIAddVersionKey /LANG=0 FileDescription "Vantrel ${VERSION} setup"
+VIAddVersionKey /LANG=0 LegalCopyright "${COPYRIGHT}"
+
+Var AllUsers  ; 1 when installing or uninstalling for every user
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\vantrel.exe"
+
+; The link option on a page of its own rather than in the components' list,
+; whose narrow tree would cut its caption.
+!insertmacro MUI_PAGE_DIRECTORY
+Page custom LinksPage LinksPageLeave
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; Chinese first: most who use these links read it. The installer shows the
+; language of the user's Windows, Chinese when it is neither.
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "English"
+
+LangString LinksTitle ${LANG_SIMPCHINESE} "下载链接"
+LangString LinksTitle ${LANG_ENGLISH} "Download links"
+LangString LinksSubtitle ${LANG_SIMPCHINESE} "选择点击迅雷、快车和 QQ旋风链接时是否由 Vantrel 打开。"
+LangString LinksSubtitle ${LANG_ENGLISH} "Choose whether Vantrel opens Thunder, FlashGet and QQ Xuanfeng links when they are clicked."
+LangString LinksSection ${LANG_SIMPCHINESE} "用 Vantrel 打开 thunder://、flashget:// 和 qqdl:// 链接"
+LangString LinksSection ${LANG_ENGLISH} "open thunder://, flashget:// and qqdl:// links with Vantrel"
+LangString LinksDescription ${LANG_SIMPCHINESE} "点击这些链接时由 Vantrel 显示其中的下载地址。已有其他程序（如迅雷）打开这些链接时默认不选；不选则不改动它们。卸载 Vantrel 时会撤销这一设置。"
+LangString LinksDescription ${LANG_ENGLISH} "Clicking such a link then shows its download address in Vantrel. Off by default when another program (such as Thunder) already opens them; left off, nothing about them changes. Uninstalling Vantrel takes this back."
+LangString NeedsAdmin ${LANG_SIMPCHINESE} "为所有用户安装或卸载 Vantrel 需要管理员权限：请右键选择“以管理员身份运行”。"
+LangString NeedsAdmin ${LANG_ENGLISH} "Installing or uninstalling Vantrel for all users needs administrator rights: run it as administrator."
+LangString BadLinks ${LANG_SIMPCHINESE} "/LINKS= 只接受 1（打开链接）或 0（不打开）。"
+LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leave them)."
+
+; ERROR_ELEVATION_REQUIRED and ERROR_INVALID_PARAMETER, as the exit status of a
+; silent run that cannot go on.
+!define EXIT_NEEDS_ADMIN 740
+!define EXIT_BAD_SWITCH 87
+
+; The command that opens a link: `--` ends the options, so that no link can
+; become one; the quotes keep a link with blanks or quotes one argument.
+!define OPEN_COMMAND '"$INSTDIR\vantrel.exe" -- "%1"'
+!define OPEN_COMMAND_END '\vantrel.exe" -- "%1"'
+
+; ${AllUsersMode} sets where the shell folders and SHCTX point.
+!macro AllUsersMode
+    ${If} $AllUsers == 1
+        SetShellVarContext all
+    ${Else}
+        SetShellVarContext current
+    ${EndIf}
+!macroend
+!define AllUsersMode "!insertmacro AllUsersMode"
+
+; Leaves on the stack 1 when the process may write for all users, 0 otherwise.
+!macro IsAdmin
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 == "Admin"
+        Push 1
+    ${Else}
+        Push 0
+    ${EndIf}
+!macroend
+
+; Removes a scheme's key when its command is still this installation's;
+; another program's registration since then stays. Needs SHCTX and $INSTDIR.
+!macro UnregisterScheme SCHEME
+    ClearErrors
+    ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\shell\open\command" ""
+    ${IfNot} ${Errors}
+    ${AndIf} $1 == '${OPEN_COMMAND}'
+        DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
+    ${EndIf}
+!macroend
+
+!macro UnregisterSchemes
+    ReadRegStr $2 SHCTX "${UNINSTALL_KEY}" "${LINKS_VALUE}"
+    ${If} $2 != ""
+        !insertmacro UnregisterScheme thunder
+        !insertmacro UnregisterScheme flashget
+        !insertmacro UnregisterScheme qqdl
+        DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${LINKS_VALUE}"
+    ${EndIf}
+!macroend
+
+!macro RegisterScheme SCHEME TITLE
+    DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
+    WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" "URL:${TITLE} Protocol"
+    WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
+    WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" "$INSTDIR\vantrel.exe,0"
+    WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" '${OPEN_COMMAND}'
+!macroend
+
+Section "-Program"
+    SetOutPath "$INSTDIR"
+    File "/oname=vantrel.exe" "${WINDOW}"
+    File "/oname=vantrel-cli.exe" "${CLI}"
+    File "/oname=LICENSE" "${LICENSE}"
+!ifdef PAGE
+    File "/oname=vantrel.html" "${PAGE}"
+!endif
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    CreateShortcut "$SMPROGRAMS\Vantrel.lnk" "$INSTDIR\vantrel.exe" "" "$INSTDIR\vantrel.exe" 0
+
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Vantrel"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\vantrel.exe,0"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "$(LinksSection)" SecLinks
+    !insertmacro RegisterScheme thunder "Thunder"
+    !insertmacro RegisterScheme flashget "FlashGet"
+    !insertmacro RegisterScheme qqdl "QQDL"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "${LINKS_VALUE}" "${SCHEMES}"
+SectionEnd
+
+; Installing again with the option off takes back what an earlier
+; installation registered.
+Section "-LinksOff"
+    ${IfNot} ${SectionIsSelected} ${SecLinks}
+        !insertmacro UnregisterSchemes
+    ${EndIf}
+SectionEnd
+
+Var LinksCheckbox
+
+Function LinksPage
+    !insertmacro MUI_HEADER_TEXT "$(LinksTitle)" "$(LinksSubtitle)"
+    nsDialogs::Create 1018
+    Pop $0
+    ${NSD_CreateCheckbox} 0 0 100% 12u "$(LinksSection)"
+    Pop $LinksCheckbox
+    ${If} ${SectionIsSelected} ${SecLinks}
+        ${NSD_Check} $LinksCheckbox
+    ${EndIf}
+    ${NSD_CreateLabel} 12u 18u -12u 48u "$(LinksDescription)"
+    Pop $0
+    nsDialogs::Show
+FunctionEnd
+
+Function LinksPageLeave
+    ${NSD_GetState} $LinksCheckbox $0
+    ${If} $0 == ${BST_CHECKED}
+        !insertmacro SelectSection ${SecLinks}
+    ${Else}
+        !insertmacro UnselectSection ${SecLinks}
+    ${EndIf}
+FunctionEnd
+
+; Whether another program opens thunder:// links: a command in any of the
+; places Windows looks that is not one of Vantrel's. Leaves 1 or 0.
+Function OtherThunderHandler
+    StrLen $3 '${OPEN_COMMAND_END}'
+    IntOp $3 0 - $3
+    StrCpy $0 0
+    ${Do}
+        ClearErrors
+        ${If} $0 == 0
+            ReadRegStr $1 HKCR "thunder\shell\open\command" ""
+        ${ElseIf} $0 == 1
+            ReadRegStr $1 HKCU "Software\Classes\thunder\shell\open\command" ""
+        ${Else}
+            ReadRegStr $1 HKLM "Software\Classes\thunder\shell\open\command" ""
+        ${EndIf}
+        ${IfNot} ${Errors}
+            StrCpy $2 $1 "" $3
+            ${If} $2 != '${OPEN_COMMAND_END}'
+                Push 1
+                Return
+            ${EndIf}
+        ${EndIf}
+        IntOp $0 $0 + 1
+    ${LoopUntil} $0 > 2
+    Push 0
+FunctionEnd
+
+Function .onInit
+    ${GetParameters} $R0
+
+    StrCpy $AllUsers 0
+    ClearErrors
+    ${GetOptions} $R0 "/ALLUSERS" $R1
+    ${IfNot} ${Errors}
+        StrCpy $AllUsers 1
+        !insertmacro IsAdmin
+        Pop $R1
+        ${If} $R1 != 1
+            MessageBox MB_OK|MB_ICONSTOP "$(NeedsAdmin)" /SD IDOK
+            SetErrorLevel ${EXIT_NEEDS_ADMIN}
+            Quit
+        ${EndIf}
+    ${EndIf}
+    ${AllUsersMode}
+
+    ; /D= sets $INSTDIR before this; otherwise the last installation's folder,
+    ; or the usual one for the mode.
+    ${If} $INSTDIR == ""
+        ReadRegStr $INSTDIR SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+    ${EndIf}
+    ${If} $INSTDIR == ""
+        ${If} $AllUsers == 1
+            StrCpy $INSTDIR "$PROGRAMFILES64\Vantrel"
+        ${Else}
+            StrCpy $INSTDIR "$LOCALAPPDATA\Programs\Vantrel"
+        ${EndIf}
+    ${EndIf}
+
+    Call OtherThunderHandler
+    Pop $R2
+    ClearErrors
+    ${GetOptions} $R0 "/LINKS=" $R1
+    ${IfNot} ${Errors}
+        ${If} $R1 == "1"
+            StrCpy $R2 0
+        ${ElseIf} $R1 == "0"
+            StrCpy $R2 1
+        ${Else}
+            MessageBox MB_OK|MB_ICONSTOP "$(BadLinks)" /SD IDOK
+            SetErrorLevel ${EXIT_BAD_SWITCH}
+            Quit
+        ${EndIf}
+    ${EndIf}
+    ${If} $R2 == 1
+        !insertmacro UnselectSection ${SecLinks}
+    ${Else}
+        !insertmacro SelectSection ${SecLinks}
+    ${EndIf}
+FunctionEnd
+
+; For all users when that is the installation this uninstaller belongs to.
+Function un.onInit
+    StrCpy $AllUsers 0
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == $INSTDIR
+        StrCpy $AllUsers 1
+        !insertmacro IsAdmin
+        Pop $0
+        ${If} $0 != 1
+            MessageBox MB_OK|MB_ICONSTOP "$(NeedsAdmin)" /SD IDOK
+            SetErrorLevel ${EXIT_NEEDS_ADMIN}
+            Quit
+        ${EndIf}
+    ${EndIf}
+    ${AllUsersMode}
+FunctionEnd
+
+Section "Uninstall"
+    !insertmacro UnregisterSchemes
+    Delete "$SMPROGRAMS\Vantrel.lnk"
+    Delete "$INSTDIR\vantrel.exe"
+    Delete "$INSTDIR\vantrel-cli.exe"
+    Delete "$INSTDIR\vantrel.html"
+    Delete "$INSTDIR\LICENSE"
+    Delete "$INSTDIR\uninstall.exe"
+    ; Only when empty: the folder may hold what the user put there.
+    RMDir "$INSTDIR"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+SectionEnd
