@@ -394,4 +394,23 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
     EXPECT_TRUE(waitFor([&] { return program.output() == CONVERSIONS[0].address; }));
 }
 
+TEST(Opening, HelpSaysHowAndUnknownOptionsAreRefused)
+{
+    struct Case {
+        const wchar_t* arguments;
+        DWORD status;
+    };
+    for (const Case c : {Case{L"--help", 0}, Case{L"/?", 0}, Case{L"--bogus", 2}}) {
+        // Before any window: a message box of its own.
+        Program program(programFile(), L"#32770", c.arguments);
+        ASSERT_NE(program.window(), nullptr) << c.arguments;
+        const std::wstring text = textOf(GetDlgItem(program.window(), 0xFFFF));
+        EXPECT_NE(text.find(L"vantrel.exe [--] [链接 LINK...]"), std::wstring::npos) << c.arguments;
+        EXPECT_NE(text.find(L"qqdl://"), std::wstring::npos) << c.arguments;
+        EXPECT_EQ(text.find(L"--bogus") != std::wstring::npos, c.status == 2) << c.arguments;
+        PostMessageW(GetDlgItem(program.window(), IDOK), BM_CLICK, 0, 0);
+        EXPECT_TRUE(program.exitedWith(c.status)) << c.arguments;
+    }
+}
+
 }  // namespace
