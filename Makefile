@@ -60,6 +60,7 @@ bench:
 	build/release/bench/vantrel_bench_startup
 	build/release/bench/vantrel_bench_large_input
 	build/release/bench/vantrel_bench_large_input_desktop
+	xvfb-run -a python3 bench/handoff_bench.py build/release/qt/vantrel
 	python3 bench/cli_bench.py build/release/cli/vantrel-cli --folder build/release/bench/cli-data
 	@echo "load after: $$(cut -d' ' -f1-3 /proc/loadavg)"
 
