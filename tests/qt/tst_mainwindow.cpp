@@ -25,6 +25,7 @@
 #include "AboutWindow.h"
 #include "GbkBridge.h"
 #include "MainWindow.h"
+#include "Program.h"
 #include "TextBox.h"
 #include "gb2312.h"
 #include "vantrel/links.h"
@@ -821,10 +822,20 @@ void MainWindowTest::openedLinksShowTheirAddresses()
     QCOMPARE(input_->text(), links);
     QCOMPARE(output_->text(), u"http://srv/f.zip\nhttp://srv/f.zip"_qs);
 
-    const auto messages = answeringMessages([&] { window_->openLinks(u"-x"_qs); });
+    // From a command line: after "--" even an option is a link, and bytes
+    // that are not UTF-8 arrive as U+FFFD; neither holds an address.
+    const char* argv[] = {"vantrel", "-platform", "offscreen", "--", "--help", "thunder://\xFF\xFEQUFo"};
+    const int argc = 6;
+    const int own = argumentsBeforeLinks(argc, argv);
+    QCOMPARE(own, 3);
+    const CommandLine commandLine = answerCommandLine({u"vantrel"_qs}, argumentsFrom(argc, argv, own + 1));
+    QVERIFY(!commandLine.status);
+    QCOMPARE(commandLine.links, (QStringList{u"--help"_qs, u"thunder://\uFFFD\uFFFDQUFo"_qs}));
+    const auto messages = answeringMessages([&] { window_->openLinks(commandLine.links.join(u'\n')); });
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, u"未能从输入区的内容中读出迅雷地址对应的普通地址!"_qs);
-    QCOMPARE(input_->text(), u"-x"_qs);
+    QCOMPARE(messages[0].text, u"输入区中有2行未能读出迅雷地址对应的普通地址，输出区中对应的行已留空!"_qs);
+    QCOMPARE(input_->text(), u"--help\nthunder://\uFFFD\uFFFDQUFo"_qs);
+    QCOMPARE(output_->text(), u"\n"_qs);
 }
 
 QTEST_MAIN(MainWindowTest)
