@@ -4,13 +4,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QFile>
 #include <QTimer>
 #include <QtEndian>
 
 #include <array>
-#include <memory>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>

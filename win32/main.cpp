@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <sddl.h>
 
 #include <string>
 #include <utility>
@@ -11,32 +10,6 @@
 #include "dpi.h"
 #include "message_loop.h"
 #include "opening.h"
-
-namespace {
-
-// Named by the user's SID in the session's own namespace: held by the
-// program that opens the window, for as long as it runs.
-std::wstring runningName()
-{
-    std::wstring name = L"Local\\Vantrel-running";
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return name;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
-    LPWSTR sid = nullptr;
-    if (size != 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
-        name += L'-';
-        name += sid;
-        LocalFree(sid);
-    }
-    CloseHandle(token);
-    return name;
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
@@ -54,7 +27,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 
     // A later start hands its links to the window already open, which may
     // still be on its way, and ends.
-    const HANDLE running = CreateMutexW(nullptr, FALSE, runningName().c_str());
+    const HANDLE running = CreateMutexW(nullptr, FALSE, vantrel::win32::runningName().c_str());
     if (running != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
         HWND open = nullptr;
         for (int tries = 0; tries < 100 && (open = vantrel::win32::findOpenWindow()) == nullptr; ++tries)

@@ -1,5 +1,6 @@
 #include "opening.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <cstring>
@@ -76,7 +77,12 @@ bool userOf(HANDLE process, std::vector<unsigned char>& user)
     return read;
 }
 
-bool sameUser(HWND window)
+PSID sidOf(std::vector<unsigned char>& user)
+{
+    return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+}
+
+bool belongsTo(HWND window, PSID user)
 {
     DWORD id = 0;
     GetWindowThreadProcessId(window, &id);
@@ -84,10 +90,7 @@ bool sameUser(HWND window)
     if (process == nullptr)
         return false;  // another user's, whose process we may not look into
     std::vector<unsigned char> theirs;
-    std::vector<unsigned char> ours;
-    const bool same = userOf(process, theirs) && userOf(GetCurrentProcess(), ours) &&
-                      EqualSid(reinterpret_cast<TOKEN_USER*>(theirs.data())->User.Sid,
-                               reinterpret_cast<TOKEN_USER*>(ours.data())->User.Sid);
+    const bool same = userOf(process, theirs) && EqualSid(sidOf(theirs), user);
     CloseHandle(process);
     return same;
 }
@@ -145,11 +148,27 @@ std::wstring usage()
            L"-h, --help, /?\t显示本说明 Show this help";
 }
 
+std::wstring runningName()
+{
+    std::wstring name = L"Local\\Vantrel-running";
+    std::vector<unsigned char> user;
+    LPWSTR sid = nullptr;
+    if (userOf(GetCurrentProcess(), user) && ConvertSidToStringSidW(sidOf(user), &sid)) {
+        name += L'-';
+        name += sid;
+        LocalFree(sid);
+    }
+    return name;
+}
+
 HWND findOpenWindow()
 {
+    std::vector<unsigned char> user;
+    if (!userOf(GetCurrentProcess(), user))
+        return nullptr;
     for (HWND window = FindWindowExW(nullptr, nullptr, MAIN_WINDOW_CLASS, nullptr); window != nullptr;
          window = FindWindowExW(nullptr, window, MAIN_WINDOW_CLASS, nullptr)) {
-        if (sameUser(window))
+        if (belongsTo(window, sidOf(user)))
             return window;
     }
     return nullptr;

@@ -30,6 +30,10 @@ struct CommandLine {
 // The usage, for the help's message box.
 [[nodiscard]] std::wstring usage();
 
+// The name of the mutex that the program opening the window holds while it
+// runs: named by the user's SID, in the session's own namespace.
+[[nodiscard]] std::wstring runningName();
+
 // The main window of this user's program in this session, if one is open.
 // Another user's window on the same desktop is never it.
 [[nodiscard]] HWND findOpenWindow();
