@@ -195,10 +195,10 @@ private:
         const LinkFormat format = r_.format;
         exact_.swap(r_.address);
         repair(input);
-        const bool misread =
-            r_.ok() ? (r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
-                          r_.repairs.contains(Repair::OneMarker)
-                    : r_.error == ReadError::CutShort && r_.format == LinkFormat::Flashget;
+        const bool misread = r_.ok()
+                                 ? (r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
+                                       r_.repairs.contains(Repair::OneMarker)
+                                 : r_.error == ReadError::CutShort && r_.format == LinkFormat::Flashget;
         if (misread)
             return;
         r_.address.swap(exact_);
