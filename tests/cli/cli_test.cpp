@@ -188,6 +188,7 @@ TEST_F(Cli, JsonLinesCarryTheWholeReading)
     EXPECT_EQ(failed["line"], 2);
     EXPECT_TRUE(failed["address"].is_null());
     EXPECT_EQ(failed["error"], "not a Thunder, FlashGet or qqdl link");
+    EXPECT_EQ(failed["code"], "not-a-link");
     const auto chinese = nlohmann::json::parse(records[2]);
     EXPECT_EQ(chinese["line"], 4);
     EXPECT_EQ(chinese["charset"], "gbk");
