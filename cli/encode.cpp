@@ -71,8 +71,8 @@ public:
 
 private:
     // `line` is nullopt for a line that was too long to keep.
-    void fail(std::optional<std::string_view> line, std::uint64_t number, std::string_view why,
-              std::string_view code, Batch& batch)
+    void fail(std::optional<std::string_view> line, std::uint64_t number, std::string_view why, std::string_view code,
+              Batch& batch)
     {
         batch.failures.emplace_back(number, why);
         if (!options_.json) {

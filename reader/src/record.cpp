@@ -122,8 +122,8 @@ void RecordWriter::reading(const RecordPlace& at, std::string_view input, const 
     json += '}';
 }
 
-void RecordWriter::encoding(const RecordPlace& at, std::string_view input, LinkFormat format,
-                            const Encoding& encoding, std::string& json)
+void RecordWriter::encoding(const RecordPlace& at, std::string_view input, LinkFormat format, const Encoding& encoding,
+                            std::string& json)
 {
     if (!encoding.ok()) {
         failure(at, input, format, true, errorMessage(encoding.error), errorKey(encoding.error), json);

@@ -255,13 +255,13 @@
     body.className = 'body';
     const result = document.createElement('code');
     result.className = 'result';
-    result.textContent = record.error ? (record.link ?? record.input ?? '') : resultOf(record);
+    result.textContent = record.error ? (record.input ?? '') : resultOf(record);
     body.append(result);
     if (record.error) {
       const reason = document.createElement('div');
       reason.className = 'reason';
-      const key = `error:${record.error}`;
-      const why = language === 'en' || !(key in TEXTS.zh) ? record.message : t(key);
+      const key = `error:${record.code}`;
+      const why = language === 'en' || !(key in TEXTS.zh) ? record.error : t(key);
       reason.textContent = t(isEncoded(record) ? 'cannotEncode' : 'cannotRead', why);
       body.append(reason);
     }
@@ -292,7 +292,7 @@
     return item;
   }
 
-  const isEncoded = (record) => 'input' in record;
+  const isEncoded = (record) => 'link' in record;
   const resultOf = (record) => (isEncoded(record) ? record.link : (record.url ?? record.address));
 
   // Rows are shown 200 at a time: the first at once, the next when
@@ -415,8 +415,10 @@
   async function encodeAll(bytes, id) {
     const format = Number($('format').value);
     const charset = Number($('encodeCharset').value);
-    // After a UTF-8 byte-order mark every line is UTF-8, as on the command line.
+    // Typed text is UTF-8, and so is every line after a UTF-8 byte-order
+    // mark; a file's other text is found out, as on the command line.
     const bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
+    vantrel._vantrel_encode_begin(format, charset, bom || !file ? 2 : 0);
     let start = bom ? 3 : 0;
     let line = 1;
     const step = (batch) => {
@@ -430,7 +432,7 @@
         end = next >= 0 ? next + 1 : bytes.length;
       }
       const chunk = bytes.subarray(start, end);
-      collect(batch, withBytes(chunk, (p, n) => call('_vantrel_encode', p, n, line, format, charset, bom ? 1 : 0)));
+      collect(batch, withBytes(chunk, (p, n) => call('_vantrel_encode', p, n, line)));
       for (const b of chunk) if (b === 0x0a) line += 1;
       start = end;
       return start < bytes.length;
@@ -462,7 +464,8 @@
       if (id !== run) return;
     }
     vantrel._vantrel_extract_finish();
-    withBytes(encoder.encode(addresses.slice(0, 300).join('\n')), (p, n) => vantrel._vantrel_encode(p, n, 1, 0, 1, 0));
+    vantrel._vantrel_encode_begin(0, 1, 0);
+    withBytes(encoder.encode(addresses.slice(0, 300).join('\n')), (p, n) => vantrel._vantrel_encode(p, n, 1));
     performance.mark('vantrel-warm');
   }
 
