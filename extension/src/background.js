@@ -14,6 +14,7 @@ const menus = api.contextMenus ?? api.menus;
 const LINK_PATTERNS = ['thunder:*', 'flashget:*', 'qqdl:*'];
 const MAX_HREFS = 50000;
 const MAX_HREF = 4 * 1024 * 1024;
+const MAX_HREFS_SIZE = 16 * 1024 * 1024;
 
 function createMenu(id, title, patterns) {
   const item = { id, title: api.i18n.getMessage(title), contexts: ['link'] };
@@ -139,6 +140,7 @@ async function readLinksFor(sender, hrefs) {
   if (!(await api.permissions.contains({ origins: [`${origin}/*`] }))) return null;
   if (!Array.isArray(hrefs) || hrefs.length > MAX_HREFS) return null;
   const clean = hrefs.map((h) => String(h).replace(/[\r\n]/g, '').slice(0, MAX_HREF));
+  if (clean.reduce((sum, h) => sum + h.length, 0) > MAX_HREFS_SIZE) return null;
   const { targets } = await VantrelReader.readPage({ hrefs: clean, text: '' });
   return targets;
 }

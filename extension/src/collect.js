@@ -7,6 +7,7 @@
   if (globalThis.vantrelPage) return;
   const SCHEMES = /^[\s\0-\x1f]*(?:thunder|flashget|qqdl):/i;
   const MAX_LINKS = 50000;
+  const MAX_HREFS = 16 * 1024 * 1024; // characters, all the links' targets together
   const MAX_TEXT = 8 * 1024 * 1024; // characters
 
   const anchorsOf = () => document.querySelectorAll('a[href], area[href]');
@@ -18,12 +19,14 @@
     const anchors = [];
     const originals = [];
     let total = 0;
+    let size = 0;
     const all = anchorsOf();
     for (let i = 0; i < all.length; i += 1) {
       const href = all[i].getAttribute('href');
       if (!SCHEMES.test(href)) continue;
       total += 1;
-      if (hrefs.length >= MAX_LINKS) continue;
+      if (hrefs.length >= MAX_LINKS || size + href.length > MAX_HREFS) continue;
+      size += href.length;
       hrefs.push(cleaned(href));
       anchors.push(i);
       originals.push(href);

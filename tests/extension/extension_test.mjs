@@ -100,6 +100,7 @@ const errorText = (message) => {
 };
 
 let browser;
+let proxyPort;
 let server;
 let origin;
 let extensionId;
@@ -140,24 +141,8 @@ before(async () => {
   await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
   after(() => proxy.close());
 
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    pipe: true,
-    enableExtensions: [path.join(buildDir, 'chromium')],
-    args: [
-      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-      '--lang=zh-CN',
-      `--proxy-server=http://127.0.0.1:${proxy.address().port}`,
-      '--window-size=1000,800',
-      // The browser's own calls home (updates, time, accounts), which are not the extension's.
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-pings',
-    ],
-    env: { ...process.env, LANGUAGE: 'zh_CN' },
-  });
+  proxyPort = proxy.address().port;
+  browser = await launch('zh_CN');
   const workerTarget = await browser.waitForTarget(
     (t) => t.type() === 'service_worker' && t.url().endsWith('/background.js'),
   );
@@ -176,6 +161,29 @@ after(async () => {
   const browsersOwn = /^(?:CONNECT )?(?:https?:\/\/)?[^/]*\.(?:google\.com|googleapis\.com)(?::443)?(?:\/|$)/;
   assert.deepEqual(escaped.filter((r) => !browsersOwn.test(r)), [], 'no request left the browser');
 });
+
+// Chromium with the extension, in a language: LANGUAGE picks the UI's,
+// which the extension's texts follow (Debian's chromium-l10n has them).
+function launch(language) {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    pipe: true,
+    enableExtensions: [path.join(buildDir, 'chromium')],
+    args: [
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      `--lang=${language.replace('_', '-')}`,
+      `--proxy-server=http://127.0.0.1:${proxyPort}`,
+      '--window-size=1000,800',
+      // The browser's own calls home (updates, time, accounts), which are not the extension's.
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-pings',
+    ],
+    env: { ...process.env, LANGUAGE: language },
+  });
+}
 
 async function openPage(route) {
   const page = await browser.newPage();
@@ -371,6 +379,8 @@ test('the context menu copies and opens the address; javascript: is refused', as
 
   // The menu exists, on links of the three schemes.
   assert.equal(await worker.evaluate(() => chrome.contextMenus.update('vantrel-copy', {}).then(() => 'ok')), 'ok');
+  assert.deepEqual(await worker.evaluate(() => [chrome.i18n.getMessage('menuCopy'), chrome.i18n.getMessage('menuOpen')]),
+    ['复制真实地址', '打开真实地址']);
   await page.close();
 });
 
@@ -425,6 +435,24 @@ test('10,000 links listed without freezing the tab', async () => {
   assert.equal(await page.$eval('li:last-child a', (a) => a.getAttribute('href')), 'http://example.com/%CE%C4%BC%FE/9999.zip');
   await popup.close();
   await page.close();
+});
+
+test('in an English browser its texts are English', async () => {
+  const english = await launch('en_US');
+  try {
+    const target = await english.waitForTarget((t) => t.type() === 'service_worker' && t.url().endsWith('/background.js'));
+    const englishWorker = await target.worker();
+    assert.deepEqual(
+      await englishWorker.evaluate(() => [
+        chrome.runtime.getManifest().name,
+        chrome.i18n.getMessage('menuCopy'),
+        chrome.i18n.getMessage('menuOpen'),
+      ]),
+      ['Vantrel real addresses', 'Copy the real address', 'Open the real address'],
+    );
+  } finally {
+    await english.close();
+  }
 });
 
 test('the listing screenshot', { skip: !shots }, async () => {
