@@ -14,7 +14,9 @@
   // As a browser reads an href: tabs and line breaks dropped, blanks trimmed.
   const cleaned = (href) => href.replace(/[\t\n\r]/g, '').trim();
 
-  function collect({ withText = true } = {}) {
+  // `seen`, where given, holds the links already collected, which are
+  // skipped, and takes the new ones.
+  function collect({ withText = true, seen = null } = {}) {
     const hrefs = [];
     const anchors = [];
     const originals = [];
@@ -23,7 +25,8 @@
     const all = anchorsOf();
     for (let i = 0; i < all.length; i += 1) {
       const href = all[i].getAttribute('href');
-      if (!SCHEMES.test(href)) continue;
+      if (!SCHEMES.test(href) || seen?.has(all[i])) continue;
+      seen?.add(all[i]);
       total += 1;
       if (hrefs.length >= MAX_LINKS || size + href.length > MAX_HREFS) continue;
       size += href.length;
