@@ -91,7 +91,7 @@ async function handleMenuClick(info, tab) {
     return { action: 'none' };
   }
   if (record.error) {
-    await tell(tabId, api.i18n.getMessage('cannotRead', [record.message]));
+    await tell(tabId, api.i18n.getMessage('cannotRead', [record.error]));
     return { action: 'none', record };
   }
   const use = VantrelReader.classify(record);

@@ -29,8 +29,9 @@ var VantrelReader = (() => {
   // The module reads one text at a time: texts wait for the one before.
   let queue = Promise.resolve();
 
-  // Every link in `text`, as records {line, link (when not read), format,
-  // address, url, charset, repairs, error, message}. `pause` is awaited
+  // Every link in `text`, as the records of vantrel-cli extract --json --url
+  // without "file": {line, input (the link), format, address, charset, url,
+  // repairs, error (English), code (its key)}. `pause` is awaited
   // between pieces (the popup paints meanwhile).
   function readText(text, pause = null) {
     const run = queue.then(async () => {
@@ -95,7 +96,7 @@ var VantrelReader = (() => {
       const use = classify(record);
       if (anchor >= 0 && targets[anchor] === null && use.kind === 'link')
         targets[anchor] = { target: use.target, title: record.address };
-      const key = record.error ? `!${record.link}` : record.address;
+      const key = record.error ? `!${record.input}` : record.address;
       if (seen.has(key)) continue;
       seen.add(key);
       record.use = use;
