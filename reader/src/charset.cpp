@@ -295,7 +295,8 @@ void escapeHiddenCharacters(std::string& utf8, std::size_t from)
         return;
     const auto hiddenAt = [](std::string_view text, std::size_t i, std::size_t& length) {
         const auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0xE3 && b <= 0xEE && i + 3 <= text.size()) {
+        if (b >= 0xE3 && b <= 0xEE && i + 3 <= text.size() && isContinuation(static_cast<unsigned char>(text[i + 1])) &&
+            isContinuation(static_cast<unsigned char>(text[i + 2]))) {
             length = 3;
             return false;
         }
@@ -403,6 +404,11 @@ void appendUtf8Replacing(std::string_view bytes, std::string& utf8)
         bytes.remove_prefix(valid + decodeUtf8(bytes, valid, ignored));
         utf8.append("\xEF\xBF\xBD");
     }
+}
+
+void appendUtf8(std::u16string_view utf16, std::string& utf8)
+{
+    appendUtf8FromUtf16(utf16, utf8);
 }
 
 void appendPercentEncoded(char32_t character, std::string& out)
