@@ -27,10 +27,12 @@ inline std::vector<std::string> pageLinks(std::string_view file, LinkFormat form
     std::uint64_t line = 1;
     while (!file.empty()) {
         std::size_t end = file.size();
-        if (PIECE < file.size()) {
-            const std::size_t last = file.substr(0, PIECE).rfind('\n');
-            end = last != std::string_view::npos ? last + 1 : file.find('\n', PIECE);
-            end = end == std::string_view::npos ? file.size() : end + (last == std::string_view::npos ? 1 : 0);
+        if (file.size() > PIECE) {
+            std::size_t lf = file.substr(0, PIECE).rfind('\n');
+            if (lf == std::string_view::npos)
+                lf = file.find('\n', PIECE);
+            if (lf != std::string_view::npos)
+                end = lf + 1;
         }
         const std::string_view run = file.substr(0, end);
         json.clear();
