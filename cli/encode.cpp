@@ -104,7 +104,8 @@ int encodeCommand(const Options& options, Reporter& reporter)
             if (input.startedWithByteOrderMark())
                 watcher.startsWithByteOrderMark();
             batch.proved = watcher.proved();
-            if (batch.tooLong)
+            // ASCII proves nothing: most inputs are all ASCII.
+            if (batch.tooLong || isPlainAscii(batch.input.view()))
                 return;
             for (std::string_view rest = batch.input.view(); !rest.empty() && !watcher.proved();) {
                 const std::size_t lf = rest.find('\n');

@@ -374,7 +374,7 @@ test('the context menu copies and opens the address; javascript: is refused', as
   assert.equal((await click('vantrel-copy', SCRIPT)).action, 'none');
   const cut = await click('vantrel-copy', CUT);
   assert.equal(cut.action, 'none');
-  assert.equal(cut.record.error, 'cut-short');
+  assert.equal(cut.record.code, 'cut-short');
   assert.equal(await clipboard(page), tail.address, 'nothing else copied');
 
   // The menu exists, on links of the three schemes.

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, EncodesAsTheCommandLine, ::testing::Values(
     Lines{{"GbkTextFromAFile"}, GBK_ADDRESS + "\nftp://a/b", options(LinkFormat::Flashget, Charset::Gbk), "[" + encoded(7, "http://srv/����.zip", "flashget", UTF8_ADDRESS, "gbk", linkOf(LinkFormat::Flashget, GBK_ADDRESS)) + "," + encoded(8, "ftp://a/b", "flashget", "ftp://a/b", "gbk", linkOf(LinkFormat::Flashget, "ftp://a/b")) + "]"},
     Lines{{"NotUtf8AfterAByteOrderMark"}, "http://srv/\xD6\xD0", options(LinkFormat::Thunder, Charset::Gbk, Charset::Utf8), R"([{"line":7,"input":"http://srv/��","format":"thunder","address":null,"charset":null,"link":null,"repairs":[],"error":"not UTF-8 text","code":"not-utf8"}])"},
     Lines{{"NotGbk"}, "http://srv/\x81", options(LinkFormat::Thunder, Charset::Gbk), R"([{"line":7,"input":"http://srv/�","format":"thunder","address":null,"charset":null,"link":null,"repairs":[],"error":"not GBK text","code":"not-gbk"}])"},
-    Lines{{"ZeroPercentEncoded"}, "a\0b"s, options(LinkFormat::Thunder, Charset::Gbk), "[" + encoded(7, R"(a\u0000b)", "thunder", R"(a\u0000b)", "gbk", linkOf(LinkFormat::Thunder, "a%00b")) + "]"}),
+    Lines{{"ZeroPercentEncoded"}, "a\0b"s, options(LinkFormat::Thunder, Charset::Gbk), "[" + encoded(7, R"(a\u0000b)", "thunder", "a%00b", "gbk", linkOf(LinkFormat::Thunder, "a%00b")) + "]"}),
     test_support::CaseName());
 // clang-format on
 
