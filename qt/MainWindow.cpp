@@ -15,7 +15,6 @@
 #include "AboutWindow.h"
 #include "ui_MainWindow.h"
 #include "vantrel/app/fonts.h"
-#include "vantrel/charset.h"
 
 namespace vantrel {
 
@@ -140,18 +139,14 @@ void MainWindow::clearOutput()
     ui_->编辑框2->clear();
 }
 
-// A text of many megabytes goes into the box without a full-size copy that
-// is not needed: an ASCII result (every link) enters as Latin-1, never
-// widened whole.
-void MainWindow::showOutput(std::string_view bytes, Charset charset)
+void MainWindow::showOutput(const app::ShownText& text)
 {
-    const auto size = static_cast<qsizetype>(bytes.size());
-    switch (charset) {
-    case Charset::Ascii: ui_->编辑框2->setText(QLatin1StringView(bytes.data(), size)); break;
-    case Charset::Utf8: ui_->编辑框2->setText(QString::fromUtf8(bytes.data(), size)); break;
-    case Charset::Gbk:
-    case Charset::Binary: ui_->编辑框2->setText(gbk_.toQString(bytes)); break;
-    }
+    ui_->编辑框2->setText([&](const std::function<void(QStringView)>& part) {
+        text.read([&](std::u16string_view piece) {
+            part(QStringView(piece.data(), static_cast<qsizetype>(piece.size())));
+            return true;
+        });
+    });
 }
 
 void MainWindow::copyOutputToClipboard()

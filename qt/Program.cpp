@@ -25,10 +25,10 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "GbkBridge.h"
 #include "MainWindow.h"
 #include "SingleWindow.h"
 #include "vantrel/app/opening.h"
+#include "vantrel/app/startup.h"
 #include "vantrel/version.h"
 
 namespace vantrel {
@@ -287,12 +287,12 @@ Start startProgram(const QStringList& links)
     }
 
     // Only asks whether the converter exists: it opens on the first conversion.
-    if (!GbkBridge::systemHasGbk()) {
-        const QString why = u"系统缺少 GBK 编码转换器，Vantrel 无法转换地址，程序将退出。"_s;
-        std::fputs(
-            "vantrel: this system has no GBK converter (the ICU data, or code page 936 on Windows); cannot start\n",
-            stderr);
-        QMessageBox::critical(nullptr, u"Vantrel"_s, why);
+    if (!app::systemHasGbk()) {
+        std::fprintf(stderr, "vantrel: %.*s\n", static_cast<int>(app::NO_GBK_CONVERTER_LINE.size()),
+                     app::NO_GBK_CONVERTER_LINE.data());
+        QMessageBox::critical(
+            nullptr, u"Vantrel"_s,
+            QString::fromUtf16(app::NO_GBK_CONVERTER.data(), static_cast<qsizetype>(app::NO_GBK_CONVERTER.size())));
         return {nullptr, 1};
     }
 

@@ -257,28 +257,10 @@ void MainWindow::clearOutput()
     SetWindowTextW(control(ids::编辑框2), L"");
 }
 
-void MainWindow::showOutput(std::string_view bytes, Charset charset)
+void MainWindow::showOutput(const app::ShownText& text)
 {
-    std::wstring text;
-    switch (charset) {
-    case Charset::Ascii: text.assign(bytes.begin(), bytes.end()); break;
-    case Charset::Utf8: {
-        const int size = static_cast<int>(bytes.size());
-        text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0)));
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.data(), static_cast<int>(text.size()));
-        break;
-    }
-    case Charset::Gbk:
-    case Charset::Binary: {
-        // Never more characters than bytes.
-        text.resize(bytes.size());
-        auto* begin = reinterpret_cast<char16_t*>(text.data());
-        text.resize(static_cast<std::size_t>(gbk_.toUtf16(bytes, begin) - begin));
-        break;
-    }
-    }
     SetWindowTextW(control(ids::编辑框2), L"");
-    insertInPieces(ids::编辑框2, text);
+    insertInPieces(ids::编辑框2, text.length(), [&](const auto& part) { text.read(part); });
 }
 
 void MainWindow::tell(app::Icon icon, std::u16string_view message)
@@ -336,7 +318,7 @@ void MainWindow::pasteClipboardIntoInput()
 // box's cost for each piece grows with the text it already holds, and fewer
 // pieces cost less in all. Clicks and keys meanwhile are dropped; closing
 // the window ends it.
-void MainWindow::insertInPieces(int id, std::wstring_view text)
+void MainWindow::insertInPieces(int id, std::size_t length, const PartReader& read)
 {
     // Links handed over meanwhile open once this text is in.
     inserting_ = true;
@@ -349,30 +331,54 @@ void MainWindow::insertInPieces(int id, std::wstring_view text)
                 PostMessageW(window.handle(), WM_OPEN_HANDED, 0, 0);
         }
     } done{*this};
-    wrapLines(id, text.size() <= WRAP_LIMIT);
+    wrapLines(id, length <= WRAP_LIMIT);
     HWND box = control(id);
     using Clock = std::chrono::steady_clock;
     constexpr auto AIM = std::chrono::milliseconds(400);
     constexpr std::size_t LARGEST = std::size_t{1} << 22;
     std::size_t size = std::size_t{1} << 14;
     std::wstring piece;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t n = std::min(size, text.size() - at);
-        // Neither half a surrogate pair nor half a CR LF at a piece's end.
-        if (at + n < text.size() && n > 1 &&
-            ((text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) ||
-             (text[at + n - 1] == L'\r' && text[at + n] == L'\n')))
-            --n;
-        piece.assign(text.substr(at, n));
+    const auto send = [&](std::size_t n) {
+        const wchar_t kept = piece[n];
+        piece[n] = L'\0';  // the box reads up to a zero: the rest waits for the next piece
         const auto start = Clock::now();
         SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
         const auto took = std::max<Clock::duration>(Clock::now() - start, std::chrono::milliseconds(1));
         const double scale = std::chrono::duration<double>(AIM) / std::chrono::duration<double>(took);
         size = std::clamp(static_cast<std::size_t>(static_cast<double>(n) * scale), size, LARGEST);
-        at += n;
-        if (at < text.size() && !answerMeanwhile(box))
-            return;
-    }
+        piece[n] = kept;
+        piece.erase(0, n);
+    };
+    bool open = true;
+    read([&](std::u16string_view part) {
+        while (!part.empty()) {
+            const std::size_t take = std::min(part.size(), size + 1 - piece.size());
+            piece.append(wide(part.data()), take);
+            part.remove_prefix(take);
+            if (piece.size() <= size)
+                continue;
+            // More text follows a full piece: it goes, but neither half a
+            // surrogate pair nor half a CR LF at its end.
+            std::size_t n = size;
+            if ((piece[n - 1] >= 0xD800 && piece[n - 1] <= 0xDBFF) || (piece[n - 1] == L'\r' && piece[n] == L'\n'))
+                --n;
+            send(n);
+            if (!answerMeanwhile(box)) {
+                open = false;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (open && !piece.empty())
+        send(piece.size());
+}
+
+void MainWindow::insertInPieces(int id, std::wstring_view text)
+{
+    insertInPieces(id, text.size(), [&](const auto& part) {
+        part(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+    });
 }
 
 // Wrapping costs wine's edit box seconds a megabyte, and a text this long is

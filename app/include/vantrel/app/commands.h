@@ -13,17 +13,19 @@
 // untrusted text: they are only shown and read, each by its own scheme.
 #pragma once
 
+#include <memory>
+#include <string_view>
+
 #include "vantrel/app/window_port.h"
-#include "vantrel/charset.h"
-#include "vantrel/reader.h"
 
 namespace vantrel::app {
 
 class Commands {
 public:
-    explicit Commands(WindowPort& window)
-        : window_(window)
-    {}
+    explicit Commands(WindowPort& window);
+    ~Commands();
+    Commands(const Commands&) = delete;
+    Commands& operator=(const Commands&) = delete;
 
     void makeThunderLink();   // 按钮1 普通地址>>迅雷地址
     void readThunderLink();   // 按钮2 迅雷地址>>普通地址
@@ -42,13 +44,12 @@ public:
     void openLinks(std::u16string_view links);
 
 private:
-    void makeLinks(LinkFormat format);
-    // LinkFormat::None reads each link by its own scheme.
-    void readLinks(LinkFormat format);
-    [[nodiscard]] std::string inputAsGbk();
+    // The reader's side (its converter, the formats), kept out of this
+    // header: the windows see only the commands.
+    struct Reader;
 
     WindowPort& window_;
-    GbkConverter gbk_;
+    std::unique_ptr<Reader> reader_;
 };
 
 }  // namespace vantrel::app
