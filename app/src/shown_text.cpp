@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "vantrel/app/window_port.h"
 
@@ -50,24 +52,26 @@ std::size_t decodeOne(const unsigned char* p, const unsigned char* end, char16_t
 template <class F>
 bool decode(std::string_view utf8, F&& piece)
 {
-    std::u16string buffer(ShownText::PIECE_LENGTH, u'\0');
+    // Never more units than bytes: a short text takes a short buffer.
+    const std::size_t room = std::min(ShownText::PIECE_LENGTH, utf8.size() + 2);
+    const auto buffer = std::make_unique_for_overwrite<char16_t[]>(room);
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();
     while (p < end) {
         std::size_t units = 0;
         // Room for one more character, a surrogate pair at most.
-        while (p < end && units + 2 <= buffer.size()) {
+        while (p < end && units + 2 <= room) {
             if (*p < 0x80) {
-                const auto* ascii = std::find_if(p, std::min(end, p + (buffer.size() - units)),
-                                                 [](unsigned char b) { return b >= 0x80; });
-                std::copy(p, ascii, buffer.begin() + static_cast<std::ptrdiff_t>(units));
+                const auto* ascii =
+                    std::find_if(p, std::min(end, p + (room - units)), [](unsigned char b) { return b >= 0x80; });
+                std::copy(p, ascii, buffer.get() + units);
                 units += static_cast<std::size_t>(ascii - p);
                 p = ascii;
                 continue;
             }
-            p += decodeOne(p, end, buffer.data(), units);
+            p += decodeOne(p, end, buffer.get(), units);
         }
-        if (!piece(std::u16string_view(buffer.data(), units)))
+        if (!piece(std::u16string_view(buffer.get(), units)))
             return false;
     }
     return true;
