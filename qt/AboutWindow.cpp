@@ -1,9 +1,10 @@
 #include "AboutWindow.h"
 
 #include <algorithm>
+#include <string>
 
 #include "ui_AboutWindow.h"
-#include "vantrel/version.h"
+#include "vantrel/app/texts.h"
 
 namespace vantrel {
 
@@ -25,7 +26,8 @@ AboutWindow::AboutWindow(QWidget* parent)
 {
     // "确定" accepts; the close box and Esc reject. Either way the window ends.
     ui_->setupUi(this);
-    ui_->标签2->setText(QStringLiteral("版本:V" VANTREL_VERSION_SHORT));
+    const std::u16string version = app::versionLabel();
+    ui_->标签2->setText(QString::fromUtf16(version.data(), static_cast<qsizetype>(version.size())));
 
     // The layout fits the faces with 15 px lines. Taller ones (WenQuanYi Zen
     // Hei, Noto CJK) would cut the texts, so each label grows just enough: the

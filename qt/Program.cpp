@@ -29,7 +29,7 @@
 #include "SingleWindow.h"
 #include "vantrel/app/opening.h"
 #include "vantrel/app/startup.h"
-#include "vantrel/version.h"
+#include "vantrel/app/texts.h"
 
 namespace vantrel {
 
@@ -185,7 +185,8 @@ private:
 void describeApplication()
 {
     QCoreApplication::setApplicationName(u"Vantrel"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    const std::u16string version = app::programVersion();
+    QCoreApplication::setApplicationVersion(QString::fromUtf16(version.data(), static_cast<qsizetype>(version.size())));
     QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_APP_ID));
 }
 

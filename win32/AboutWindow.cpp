@@ -5,7 +5,7 @@
 #include "control_ids.h"
 #include "layout.h"
 #include "message_loop.h"
-#include "vantrel/version.h"
+#include "vantrel/app/texts.h"
 
 namespace vantrel::win32 {
 
@@ -22,7 +22,8 @@ void AboutWindow::run(HINSTANCE instance, HWND owner)
     owner_ = owner;
     if (!create(instance, owner, ids::FORM.title))
         return;
-    SetWindowTextW(control(ids::标签2), L"版本:V" VANTREL_VERSION_SHORT);
+    const std::u16string version = app::versionLabel();
+    SetWindowTextW(control(ids::标签2), reinterpret_cast<const wchar_t*>(version.c_str()));
     EnableWindow(owner, FALSE);
     ShowWindow(handle(), SW_SHOW);
     SetFocus(control(ids::按钮1));

@@ -72,6 +72,16 @@ std::u16string windowTitle()
     return u"VantrelV" + widen(VANTREL_VERSION_SHORT) + u" byKorsa";
 }
 
+std::u16string versionLabel()
+{
+    return u"版本:V" + widen(VANTREL_VERSION_SHORT);
+}
+
+std::u16string programVersion()
+{
+    return widen(VANTREL_VERSION);
+}
+
 struct Commands::Reader {
     explicit Reader(WindowPort& window)
         : window_(window)
