@@ -33,8 +33,8 @@ std::size_t decodeOne(const unsigned char* p, const unsigned char* end, char16_t
         c = (c << 6) | (p[i] & 0x3F);
     }
     // Overlong forms, surrogates and beyond U+10FFFF are not UTF-8.
-    const bool wellFormed = (size != 3 || (c >= 0x800 && (c < 0xD800 || c > 0xDFFF))) &&
-                            (size != 4 || (c >= 0x10000 && c <= 0x10FFFF));
+    const bool wellFormed =
+        (size != 3 || (c >= 0x800 && (c < 0xD800 || c > 0xDFFF))) && (size != 4 || (c >= 0x10000 && c <= 0x10FFFF));
     if (!wellFormed) {
         out[units++] = REPLACEMENT;
         return 1;
