@@ -21,6 +21,8 @@ class MainWindow;
 
 namespace vantrel {
 
+class TextBox;
+
 // What the input box holds at start, as Qt's strings.
 inline constexpr QStringView INPUT_PROMPT{app::INPUT_PROMPT.data(), static_cast<qsizetype>(app::INPUT_PROMPT.size())};
 
@@ -55,6 +57,8 @@ private:
     void showAbout() override;
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    TextBox* inputBox_ = nullptr;
+    TextBox* outputBox_ = nullptr;
     app::Commands commands_{*this};
     // The clipboard's content when this window put it there; the clipboard
     // owns it, and it is gone once another content replaces it.

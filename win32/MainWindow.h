@@ -51,7 +51,7 @@ private:
     void insertInPieces(int id, std::wstring_view text);
     void wrapLines(int id, bool wrap);
     // Handles the messages waiting, but input; false once the box is gone.
-    bool answerMeanwhile(HWND box);
+    bool dispatchWaitingButInput(HWND box);
 
     // Links handed over (by another start, or the command line) wait here
     // for WM_OPEN_HANDED, which opens them once no text is going in.

@@ -103,6 +103,21 @@ Commands::Commands(WindowPort& window)
 
 Commands::~Commands() = default;
 
+bool Commands::click(Control button)
+{
+    switch (button) {
+    case Control::ToThunder: makeThunderLink(); return true;
+    case Control::ReadThunder: readThunderLink(); return true;
+    case Control::ToFlashget: makeFlashgetLink(); return true;
+    case Control::ReadFlashget: readFlashgetLink(); return true;
+    case Control::Copy: copyOutput(); return true;
+    case Control::Paste: pasteInput(); return true;
+    case Control::About: showAbout(); return true;
+    case Control::Website: openWebsite(); return true;
+    default: return false;
+    }
+}
+
 void Commands::makeThunderLink()
 {
     reader_->makeLinks(LinkFormat::Thunder);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -278,6 +281,36 @@ TEST(Commands, ClipboardBrowserAndAbout)
     EXPECT_EQ(window.opened, std::vector<std::u16string>{u"https://mellowby.example/?u=2006"});
     commands.showAbout();
     EXPECT_EQ(window.aboutShown, 1);
+}
+
+TEST(Commands, EachButtonDoesItsCommand)
+{
+    const std::pair<Control, Command> buttons[] = {
+        {Control::ToThunder, &Commands::makeThunderLink},
+        {Control::ReadThunder, &Commands::readThunderLink},
+        {Control::ToFlashget, &Commands::makeFlashgetLink},
+        {Control::ReadFlashget, &Commands::readFlashgetLink},
+        {Control::Copy, &Commands::copyOutput},
+        {Control::Paste, &Commands::pasteInput},
+        {Control::About, &Commands::showAbout},
+        {Control::Website, &Commands::openWebsite},
+    };
+    ASSERT_EQ(std::size(buttons), std::size(BUTTONS));
+    const auto state = [](const FakeWindow& w) {
+        return std::tie(w.input, w.output, w.clipboard, w.messages, w.opened, w.aboutShown);
+    };
+    for (const auto& [button, command] : buttons) {
+        FakeWindow clicked;
+        FakeWindow called;
+        clicked.input = called.input = u"http://srv/f.zip";
+        clicked.clipboard = called.clipboard = u"pasted";
+        EXPECT_TRUE(Commands(clicked).click(button));
+        (Commands(called).*command)();
+        EXPECT_TRUE(state(clicked) == state(called)) << printable(objectName(button));
+    }
+    FakeWindow window;
+    EXPECT_FALSE(Commands(window).click(Control::InputBox));
+    EXPECT_EQ(window.output, "previous result");
 }
 
 TEST(Commands, OnlyTheUntouchedPromptIsCleared)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "vantrel/app/controls.h"
 #include "vantrel/app/window_port.h"
 
 namespace vantrel::app {
@@ -27,14 +28,18 @@ public:
     Commands(const Commands&) = delete;
     Commands& operator=(const Commands&) = delete;
 
-    void makeThunderLink();   // 按钮1 普通地址>>迅雷地址
-    void readThunderLink();   // 按钮2 迅雷地址>>普通地址
-    void makeFlashgetLink();  // 按钮5 普通地址>>快车地址
-    void readFlashgetLink();  // 按钮6 快车地址>>普通地址
-    void copyOutput();        // 按钮3 复制内容到剪贴板
-    void pasteInput();        // 按钮4 从剪贴板粘贴内容
-    void showAbout();         // 按钮7
-    void openWebsite();       // 按钮8
+    // What a button of the main window does (one of BUTTONS); false for a
+    // control that is no button.
+    bool click(Control button);
+
+    void makeThunderLink();
+    void readThunderLink();
+    void makeFlashgetLink();
+    void readFlashgetLink();
+    void copyOutput();
+    void pasteInput();
+    void showAbout();
+    void openWebsite();
     // A click into the input box, and typing or pasting into it: the prompt
     // goes, anything else stays.
     void clearPrompt();

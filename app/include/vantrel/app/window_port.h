@@ -32,9 +32,9 @@ private:
     std::size_t length_ = 0;
 };
 
-// A window's side of the commands: its input box (编辑框1), its output box
-// (编辑框2), message boxes, the clipboard, the browser and About. Texts are
-// UTF-16, as both toolkits hold them.
+// A window's side of the commands: its input box, its output box, message
+// boxes, the clipboard, the browser and About. Texts are UTF-16, as both
+// toolkits hold them.
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
