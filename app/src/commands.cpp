@@ -202,6 +202,7 @@ void Commands::Reader::readLinks(LinkFormat format)
             window_.tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
             return;
         }
+        // As every address is shown: its hidden characters percent-encoded.
         std::string shown;
         appendAsUtf8(reading.address, reading.charset, gbk_, shown);
         reading = Reading();
