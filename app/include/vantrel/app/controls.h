@@ -36,8 +36,8 @@ struct ControlName {
 };
 
 inline constexpr ControlName MAIN_WINDOW_CONTROLS[] = {
-    {Control::InputBox, u"编辑框1"},
-    {Control::OutputBox, u"编辑框2"},
+    {Control::InputBox, u"编辑框1"},    // 输入区
+    {Control::OutputBox, u"编辑框2"},   // 输出区
     {Control::ToThunder, u"按钮1"},     // 普通地址>>迅雷地址
     {Control::ReadThunder, u"按钮2"},   // 迅雷地址>>普通地址
     {Control::Copy, u"按钮3"},          // 复制内容到剪贴板
@@ -49,8 +49,8 @@ inline constexpr ControlName MAIN_WINDOW_CONTROLS[] = {
 };
 
 inline constexpr ControlName ABOUT_WINDOW_CONTROLS[] = {
-    {Control::AboutOk, u"按钮1"},     // 确定
-    {Control::NameLabel, u"标签1"},   // 软件名:Vantrel
+    {Control::AboutOk, u"按钮1"},       // 确定
+    {Control::NameLabel, u"标签1"},     // 软件名:Vantrel
     {Control::VersionLabel, u"标签2"},  // 版本:V2.0
     {Control::AuthorLabel, u"标签3"},   // 作者:Korsa
     {Control::Notice, u"标签4"},        // the licence notice
@@ -58,9 +58,9 @@ inline constexpr ControlName ABOUT_WINDOW_CONTROLS[] = {
 };
 
 // The buttons of the main window, each a command (Commands::click).
-inline constexpr Control BUTTONS[] = {Control::ToThunder, Control::ReadThunder, Control::ToFlashget,
-                                      Control::ReadFlashget, Control::Copy, Control::Paste,
-                                      Control::About, Control::Website};
+inline constexpr Control BUTTONS[] = {Control::ToThunder,    Control::ReadThunder, Control::ToFlashget,
+                                      Control::ReadFlashget, Control::Copy,        Control::Paste,
+                                      Control::About,        Control::Website};
 
 // The control's object name in its form.
 [[nodiscard]] constexpr std::u16string_view objectName(Control control) noexcept
