@@ -9,10 +9,6 @@
 #include "gbk_backend.h"
 #include "unicode.h"
 
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#endif
-
 namespace vantrel {
 
 namespace {
@@ -50,7 +46,7 @@ constexpr bool isContinuation(unsigned char b) noexcept
 std::size_t asciiPrefix(std::string_view bytes) noexcept
 {
     std::size_t i = 0;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
         if (const int high = _mm_movemask_epi8(v); high != 0)
@@ -75,7 +71,7 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
 inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size,
                              bool zeroStops = false) noexcept
 {
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     if (at + 16 <= size) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         auto stop = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -238,7 +234,7 @@ constexpr std::size_t CHUNK_UNITS = 4096;
 std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 {
     std::size_t i = 0;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(0x80);
     for (; i + 8 <= n; i += 8) {
