@@ -87,19 +87,24 @@ void appendJsonString(std::string_view bytes, std::string& json)
     }
     static constexpr char HEX[] = "0123456789abcdef";
     json += '"';
-    for (const char c : bytes) {
+    // Runs that need no escape go in whole: most strings are one such run.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         const auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (b >= 0x20 && c != '"' && c != '\\')
+            continue;
+        json.append(bytes.substr(run, i - run));
+        run = i + 1;
+        if (b >= 0x20) {
             json += '\\';
             json += c;
-        } else if (b < 0x20) {
-            json.append("\\u00");
-            json += HEX[b >> 4];
-            json += HEX[b & 0xF];
         } else {
-            json += c;
+            const char escape[] = {'\\', 'u', '0', '0', HEX[b >> 4], HEX[b & 0xF]};
+            json.append(escape, sizeof escape);
         }
     }
+    json.append(bytes.substr(run));
     json += '"';
 }
 
@@ -123,8 +128,12 @@ void Extractor::finish(std::string& json)
 void Extractor::write(std::string& json)
 {
     json += '[';
+    records_ = 0;
+    failures_ = 0;
     for (const FoundLink& f : found_) {
         if (f.tooLong) {
+            ++records_;
+            ++failures_;
             openRecord(json);
             appendField("line", json);
             appendNumber(f.line, json);
@@ -137,6 +146,8 @@ void Extractor::write(std::string& json)
         if (isBareScheme(f.link))
             continue;
         readLink(f.link, reading_, options_);
+        ++records_;
+        failures_ += reading_.ok() ? 0 : 1;
         openRecord(json);
         appendField("line", json);
         appendNumber(f.line, json);
