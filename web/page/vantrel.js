@@ -181,7 +181,7 @@
   // pieces, one a task, and the page shows how far the worker got. A paste
   // longer than PASTE_LIMIT characters is kept out of the text box, which
   // would take seconds to lay it out, and read as a file is.
-  const PIECE = 1 << 19;
+  const PIECE = 1 << 18;
   const PASTE_LIMIT = 1 << 20;
 
   let language = 'zh';
