@@ -4,7 +4,7 @@
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make portable the tests again without the SIMD steps, on the portable code
 #   make format  format the sources with .clang-format; make check-format says what differs
-#   make fuzz    fuzz the codec, then the reader, each for FUZZ_SECONDS from its committed corpus
+#   make fuzz    fuzz the codec, the reader and the hand-off message, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
 #   make windows cross-build the Windows programs and run their tests under wine
@@ -45,12 +45,14 @@ check-format:
 
 fuzz:
 	cmake --preset asan
-	cmake --build --preset asan --target vantrel_fuzz_codec vantrel_fuzz_reader
-	mkdir -p build/asan/fuzz-corpus build/asan/fuzz-reader-corpus
+	cmake --build --preset asan --target vantrel_fuzz_codec vantrel_fuzz_reader vantrel_fuzz_handoff
+	mkdir -p build/asan/fuzz-corpus build/asan/fuzz-reader-corpus build/asan/fuzz-handoff-corpus
 	build/asan/fuzz/vantrel_fuzz_codec -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		build/asan/fuzz-corpus fuzz/corpus
 	build/asan/fuzz/vantrel_fuzz_reader -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		build/asan/fuzz-reader-corpus fuzz/reader-corpus
+	build/asan/fuzz/vantrel_fuzz_handoff -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		build/asan/fuzz-handoff-corpus fuzz/handoff-corpus
 
 bench:
 	cmake --preset release

@@ -73,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(reading.repairs.empty(), "repairs on a well-framed link");
     } else if (isPlausibleAddress(exact) && !isLink(exact)) {
         // A plausible reading stands unless the repairs show it misread.
+        // A FlashGet link that the repairs find cut short is an error.
         const bool misread = reading.repairs.contains(Repair::UrlSafe) || reading.repairs.contains(Repair::OneMarker);
-        check(reading.ok() && (misread || (reading.address == exact && reading.repairs.empty())),
+        const bool cut = reading.error == ReadError::CutShort && reading.format == LinkFormat::Flashget;
+        check(cut || (reading.ok() && (misread || (reading.address == exact && reading.repairs.empty()))),
               "the reader differs from a plausible exact reading");
     }
     const Reading strict = readLink(input, {.strict = true, .charset = {}});

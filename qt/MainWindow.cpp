@@ -127,6 +127,12 @@ void MainWindow::openLinks(const QString& links)
         std::u16string_view(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size())));
 }
 
+void MainWindow::refuseLongLinks()
+{
+    comeForward();
+    commands_.refuseLongLinks();
+}
+
 void MainWindow::comeForward()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);

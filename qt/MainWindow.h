@@ -35,6 +35,8 @@ public:
     // Links from the command line or from another start: shown, read, and
     // the window brought to the front.
     void openLinks(const QString& links);
+    // Says that a later start's links were longer than the window takes.
+    void refuseLongLinks();
     // Brings the window to the front, restored if it was minimized.
     void comeForward();
 

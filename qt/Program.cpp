@@ -276,8 +276,12 @@ Start startProgram(const QStringList& links)
         lock->tryLock(5'000);
         switch (handOff(path, linesOfLinks)) {
         case Handoff::Taken: return {nullptr, 0};
+        case Handoff::TooLong:
+            std::fputs("vantrel: the links are longer than the window takes (1,048,576 UTF-16 units); it says so\n",
+                       stderr);
+            return {nullptr, 1};
         case Handoff::Refused:
-            std::fputs("vantrel: the window already open refused the links: more than it takes\n", stderr);
+            std::fputs("vantrel: the window already open refused the links\n", stderr);
             return {nullptr, 1};
         case Handoff::NoAnswer:
             std::fputs("vantrel: the window already open does not answer\n", stderr);
@@ -300,8 +304,10 @@ Start startProgram(const QStringList& links)
     if (!path.isEmpty()) {
         MainWindow* const shown = window.get();
         auto* socket = new WindowSocket(
-            [shown](const QString& handed) {
-                if (handed.isEmpty())
+            [shown](Handoff result, const QString& handed) {
+                if (result == Handoff::TooLong)
+                    shown->refuseLongLinks();
+                else if (handed.isEmpty())
                     shown->comeForward();
                 else
                     shown->openLinks(handed);

@@ -6,9 +6,6 @@
 #include <QLocalSocket>
 #include <QFile>
 #include <QTimer>
-#include <QtEndian>
-
-#include <array>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
@@ -24,11 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The message: the tag and the text's size in bytes, both 32-bit little
-// endian, then the text as UTF-16LE. The answer is one byte.
-constexpr qsizetype HEADER_SIZE = 8;
-constexpr char TAKEN = 'T';
-constexpr char REFUSED = 'R';
 // A connection that says nothing in this time is dropped.
 constexpr int SILENCE_MS = 10'000;
 
@@ -64,45 +56,31 @@ public:
 private:
     void read()
     {
-        if (done_)
-            return;
-        if (size_ < 0) {
-            if (socket_->bytesAvailable() < HEADER_SIZE)
-                return;
-            std::array<char, HEADER_SIZE> header{};
-            socket_->read(header.data(), HEADER_SIZE);
-            const auto tag = qFromLittleEndian<quint32>(header.data());
-            const auto size = qFromLittleEndian<quint32>(header.data() + 4);
-            if (tag != app::HANDOFF_TAG || size > app::MAX_HANDOFF_SIZE || size % 2 != 0)
-                return answer(REFUSED);
-            size_ = static_cast<qsizetype>(size);
-            text_.reserve(size_);
+        while (!reader_.done() && socket_->bytesAvailable() > 0) {
+            const QByteArray piece = socket_->read(64 * 1024);
+            reader_.feed(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
         }
-        text_ += socket_->read(size_ - text_.size());
-        if (text_.size() < size_)
+        if (!reader_.done() || answered_)
             return;
-        answer(TAKEN);
-        // After this connection's answer, from the event loop: the links may
-        // open a message box, which must not hold up the starting program.
-        QString links(reinterpret_cast<const QChar*>(text_.constData()), text_.size() / 2);
-        if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
-            for (QChar& c : links)
-                c = QChar(qFromLittleEndian(c.unicode()));
-        QTimer::singleShot(0, socket_->parent(), [opened = opened_, links = std::move(links)] { opened(links); });
-    }
-
-    void answer(char reply)
-    {
-        done_ = true;
+        answered_ = true;
+        const char reply = app::answerTo(reader_.result());
         socket_->write(&reply, 1);
         socket_->disconnectFromServer();
+        if (reader_.result() == Handoff::Refused)
+            return;
+        // After this connection's answer, from the event loop: the links may
+        // open a message box, which must not hold up the starting program.
+        const std::u16string links = reader_.takeLinks();
+        QTimer::singleShot(
+            0, socket_->parent(),
+            [opened = opened_, result = reader_.result(),
+             links = QString::fromUtf16(links.data(), qsizetype(links.size()))] { opened(result, links); });
     }
 
     QLocalSocket* socket_;
     WindowSocket::Opened opened_;
-    qsizetype size_ = -1;
-    QByteArray text_;
-    bool done_ = false;
+    app::HandoffReader reader_;
+    bool answered_ = false;
 };
 
 #if defined(Q_OS_UNIX)
@@ -154,20 +132,16 @@ Handoff handOff(const QString& path, const QString& links, int timeoutMs)
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return Handoff::NoWindow;
-    std::u16string text(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size()));
-    app::cutForHandoff(text);
-    QByteArray message(HEADER_SIZE + static_cast<qsizetype>(text.size() * 2), Qt::Uninitialized);
-    qToLittleEndian<quint32>(app::HANDOFF_TAG, message.data());
-    qToLittleEndian<quint32>(static_cast<quint32>(text.size() * 2), message.data() + 4);
-    qToLittleEndian<quint16>(text.data(), static_cast<qsizetype>(text.size()), message.data() + HEADER_SIZE);
-    socket.write(message);
+    const std::string message = app::handoffMessage(
+        std::u16string_view(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size())));
+    socket.write(message.data(), static_cast<qint64>(message.size()));
     // The answer comes once the window has read everything.
     while (socket.bytesAvailable() < 1)
         if (!socket.waitForReadyRead(timeoutMs))
             return socket.state() == QLocalSocket::ConnectedState ? Handoff::NoAnswer : Handoff::Refused;
     char reply = 0;
     socket.read(&reply, 1);
-    return reply == TAKEN ? Handoff::Taken : Handoff::Refused;
+    return app::answerOf(reply);
 }
 
 WindowSocket::WindowSocket(Opened opened, QObject* parent)

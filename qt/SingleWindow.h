@@ -11,14 +11,11 @@
 
 #include <functional>
 
+#include "vantrel/app/opening.h"
+
 namespace vantrel {
 
-enum class Handoff {
-    Taken,     // the open window took the links
-    Refused,   // it refused them: too long, or not understood
-    NoWindow,  // none is open
-    NoAnswer,  // one is, but it did not answer in time
-};
+using app::Handoff;
 
 // The socket's path for this user and the display the program runs on; empty
 // when there is no private folder to put it in.
@@ -32,8 +29,9 @@ class WindowSocket : public QObject {
     Q_OBJECT
 
 public:
-    // Called with the links of each later start (empty when it had none).
-    using Opened = std::function<void(const QString& links)>;
+    // Called for each later start's message: Taken with its links (empty
+    // when it had none), or TooLong, which the window must say.
+    using Opened = std::function<void(Handoff result, const QString& links)>;
 
     explicit WindowSocket(Opened opened, QObject* parent = nullptr);
 

@@ -79,13 +79,15 @@ void MainWindow::openLinks(std::u16string links)
     PostMessageW(handle(), WM_OPEN_HANDED, 0, 0);
 }
 
-void MainWindow::openHanded()
+void MainWindow::openWaitingLinks()
 {
     if (inserting_) {
         openAfterInserting_ = true;
         return;
     }
     comeForward();
+    if (std::exchange(handedTooLong_, false))
+        commands_.refuseLongLinks();
     // Several hand-offs in a row: the last one's links, once.
     std::u16string links = std::move(handed_);
     handed_.clear();
@@ -131,18 +133,22 @@ bool MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         result = 0;
         return true;
     case WM_DESTROY: PostQuitMessage(0); return false;
-    case WM_COPYDATA:
+    case WM_COPYDATA: {
         // From any program on the desktop: only a hand-off of the right size
         // is taken, and only kept until the message loop opens it, so that
         // the sender does not wait for a message box.
-        if (std::u16string links; readHandoff(reinterpret_cast<const COPYDATASTRUCT*>(lParam), links)) {
+        std::u16string links;
+        const Handoff read = readHandoff(reinterpret_cast<const COPYDATASTRUCT*>(lParam), links);
+        if (read == Handoff::Taken) {
             openLinks(std::move(links));
-            result = TRUE;
-        } else {
-            result = FALSE;
+        } else if (read == Handoff::TooLong) {
+            handedTooLong_ = true;
+            PostMessageW(handle(), WM_OPEN_HANDED, 0, 0);
         }
+        result = static_cast<unsigned char>(app::answerTo(read));
         return true;
-    case WM_OPEN_HANDED: openHanded(); return true;
+    }
+    case WM_OPEN_HANDED: openWaitingLinks(); return true;
     case WM_ACTIVATE:
         // The focus goes back where it was when the window is active again.
         if (LOWORD(wParam) == WA_INACTIVE) {

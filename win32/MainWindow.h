@@ -52,9 +52,10 @@ private:
     // Links handed over (by another start, or the command line) wait here
     // for WM_OPEN_HANDED, which opens them once no text is going in.
     static constexpr UINT WM_OPEN_HANDED = WM_APP + 1;
-    void openHanded();
+    void openWaitingLinks();
     void comeForward();
     std::u16string handed_;
+    bool handedTooLong_ = false;
     bool inserting_ = false;
     bool openAfterInserting_ = false;
 

@@ -33,8 +33,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         for (int tries = 0; tries < 100 && (open = vantrel::win32::findOpenWindow()) == nullptr; ++tries)
             Sleep(100);
         if (open != nullptr)
-            return vantrel::win32::handOff(open, std::move(commandLine.links)) == vantrel::win32::Handoff::Taken ? 0
-                                                                                                                 : 1;
+            return vantrel::win32::handOff(open, commandLine.links) == vantrel::win32::Handoff::Taken ? 0 : 1;
     }
 
     vantrel::win32::becomeDpiAware();

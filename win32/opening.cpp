@@ -3,7 +3,6 @@
 #include <sddl.h>
 #include <shellapi.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -174,31 +173,29 @@ HWND findOpenWindow()
     return nullptr;
 }
 
-Handoff handOff(HWND window, std::u16string links)
+Handoff handOff(HWND window, std::u16string_view links)
 {
-    app::cutForHandoff(links);
+    std::string message = app::handoffMessage(links);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     // The window may take the foreground, which only this start, the user's
     // latest, may hand on.
     AllowSetForegroundWindow(process);
-    COPYDATASTRUCT data{app::HANDOFF_TAG, static_cast<DWORD>(links.size() * sizeof(char16_t)), links.data()};
-    DWORD_PTR taken = FALSE;
+    COPYDATASTRUCT data{app::HANDOFF_TAG, static_cast<DWORD>(message.size()), message.data()};
+    DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10'000,
-                            &taken) == 0)
+                            &answer) == 0)
         return Handoff::NoAnswer;
-    return taken == TRUE ? Handoff::Taken : Handoff::Refused;
+    return app::answerOf(static_cast<char>(answer));
 }
 
-bool readHandoff(const COPYDATASTRUCT* data, std::u16string& links)
+Handoff readHandoff(const COPYDATASTRUCT* data, std::u16string& links)
 {
+    // From any program on the desktop: bounded before anything is read.
     if (data == nullptr || data->dwData != app::HANDOFF_TAG || data->cbData > app::MAX_HANDOFF_SIZE ||
-        data->cbData % sizeof(char16_t) != 0 || (data->cbData != 0 && data->lpData == nullptr))
-        return false;
-    links.resize(data->cbData / sizeof(char16_t));
-    if (data->cbData != 0)
-        std::memcpy(links.data(), data->lpData, data->cbData);
-    return true;
+        (data->cbData != 0 && data->lpData == nullptr))
+        return Handoff::Refused;
+    return app::readHandoff(std::string_view(static_cast<const char*>(data->lpData), data->cbData), links);
 }
 
 }  // namespace vantrel::win32

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "vantrel/app/opening.h"
+
 namespace vantrel::win32 {
 
 // The main window's class, which later starts look for.
@@ -38,13 +40,14 @@ struct CommandLine {
 // Another user's window on the same desktop is never it.
 [[nodiscard]] HWND findOpenWindow();
 
-enum class Handoff { Taken, Refused, NoAnswer };
+using app::Handoff;
 
-// Hands links (empty: just come forward) to an open window.
-[[nodiscard]] Handoff handOff(HWND window, std::u16string links);
+// Hands links (empty: just come forward) to an open window: the message of
+// app/opening.h as WM_COPYDATA of the same tag.
+[[nodiscard]] Handoff handOff(HWND window, std::u16string_view links);
 
-// What a window was sent, if it is a hand-off: the links' text. Anything of
-// another kind or size, or with an odd length, is not.
-[[nodiscard]] bool readHandoff(const COPYDATASTRUCT* data, std::u16string& links);
+// Reads what a window was sent (Taken: `links` holds the links), and the
+// result to answer with (app::answerTo).
+[[nodiscard]] Handoff readHandoff(const COPYDATASTRUCT* data, std::u16string& links);
 
 }  // namespace vantrel::win32

@@ -179,12 +179,19 @@ void Commands::readLinks(LinkFormat format)
 
 void Commands::openLinks(std::u16string_view links)
 {
-    if (links.empty() || links.size() > MAX_OPENED_TEXT) {
+    if (links.size() > MAX_OPENED_TEXT)
+        return refuseLongLinks();
+    if (links.empty()) {
         window_.tell(Icon::Error, NO_THUNDER_ADDRESS);
         return;
     }
     window_.setInput(links);
     readLinks(LinkFormat::None);
+}
+
+void Commands::refuseLongLinks()
+{
+    window_.tell(Icon::Error, LINKS_TOO_LONG);
 }
 
 void Commands::copyOutput()

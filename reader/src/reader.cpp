@@ -102,6 +102,15 @@ bool hasScheme(std::string_view address) noexcept
     return end != address.end() && *end == ':' && end - address.begin() >= 2 && end + 1 != address.end();
 }
 
+// Whether `text` ends with the first bytes of `marker`, but not all of them.
+bool endsInPartOf(std::string_view text, std::string_view marker) noexcept
+{
+    for (std::size_t n = std::min(text.size(), marker.size() - 1); n > 0; --n)
+        if (text.ends_with(marker.substr(0, n)))
+            return true;
+    return false;
+}
+
 struct ExactReading {
     LinkFormat format = LinkFormat::None;
     bool framed = false;  // the link is well framed: the address is exactly what was written
@@ -178,15 +187,18 @@ private:
     // A plausible reading that is not well framed stands, unless the repairs
     // show how it was misread: Base64 written with the URL-safe alphabet,
     // which the exact reading takes for other characters, or a FlashGet link
-    // with only its opening marker.
+    // with only its opening marker. A FlashGet link that they find cut short
+    // is an error: the exact reading deletes the one marker it finds and
+    // gives the address up to the cut.
     void judgeAgainstRepairs(std::string_view input)
     {
         const LinkFormat format = r_.format;
         exact_.swap(r_.address);
         repair(input);
-        const bool misread =
-            r_.ok() && ((r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
-                        r_.repairs.contains(Repair::OneMarker));
+        const bool misread = r_.ok()
+                                 ? (r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
+                                       r_.repairs.contains(Repair::OneMarker)
+                                 : r_.error == ReadError::CutShort && r_.format == LinkFormat::Flashget;
         if (misread)
             return;
         r_.address.swap(exact_);
@@ -324,9 +336,12 @@ private:
         }
         if (!open.empty() && !unwrapMarkers(a, open, close)) {
             if (a.starts_with(open)) {
-                // Some writers leave out FlashGet's closing marker on purpose;
-                // a Thunder link without its "ZZ" was cut short.
-                if (scheme.format != LinkFormat::Flashget || a.find(close, open.size()) != std::string::npos)
+                // Some writers leave out FlashGet's closing marker on purpose,
+                // but they write whole Base64 text: without its pads, or
+                // ending in part of the marker, the link was cut short, as a
+                // Thunder link without its "ZZ" is.
+                if (scheme.format != LinkFormat::Flashget || a.find(close, open.size()) != std::string::npos ||
+                    pads < needed || endsInPartOf(a, close))
                     return ReadError::CutShort;
                 a.erase(0, open.size());
                 r_.repairs.add(Repair::OneMarker);

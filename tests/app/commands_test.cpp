@@ -240,14 +240,16 @@ INSTANTIATE_TEST_SUITE_P(Links, OpenedLinks, ::testing::Values(
 
 TEST(Commands, OpenedTextEmptyOrTooLongIsRefused)
 {
-    for (const std::u16string& links : {std::u16string(), std::u16string(MAX_OPENED_TEXT + 1, u'A')}) {
+    const Message tooLong{Icon::Error, std::u16string(LINKS_TOO_LONG)};
+    for (const auto& [links, message] : {std::pair{std::u16string(), ERROR_NO_THUNDER},
+                                         std::pair{std::u16string(MAX_OPENED_TEXT + 1, u'A'), tooLong}}) {
         FakeWindow window;
         window.input = INPUT_PROMPT;
         Commands commands(window);
         commands.openLinks(links);
         EXPECT_EQ(window.input, INPUT_PROMPT) << links.size();
         EXPECT_EQ(window.output, "previous result");
-        EXPECT_EQ(window.messages, std::vector<Message>{ERROR_NO_THUNDER});
+        EXPECT_EQ(window.messages, std::vector<Message>{message});
     }
     // A megabyte of text is taken, and read as no link.
     FakeWindow window;
@@ -262,13 +264,59 @@ TEST(Opening, EachArgumentIsOneLine)
     const std::u16string arguments[] = {THUNDER, u"-- \"quoted\"\r\nbroken", u""};
     EXPECT_EQ(linksFromArguments(arguments), THUNDER + u"\n-- \"quoted\"  broken\n");
     EXPECT_EQ(linksFromArguments({}), u"");
+}
 
-    std::u16string links(MAX_OPENED_TEXT, u'a');
-    cutForHandoff(links);
-    EXPECT_EQ(links.size(), MAX_OPENED_TEXT) << "a text the window takes goes whole";
-    links.append(5, u'b');
-    cutForHandoff(links);
-    EXPECT_EQ(links.size() * sizeof(char16_t), MAX_HANDOFF_SIZE) << "one unit too long, and no longer";
+// The hand-off message as the window reads it, whole or a byte at a time.
+Handoff readInPieces(std::string_view message, std::size_t step, std::u16string& links)
+{
+    HandoffReader reader;
+    std::size_t taken = 0;
+    for (std::size_t at = 0; at < message.size() && !reader.done(); at += step)
+        taken += reader.feed(message.substr(at, step));
+    EXPECT_TRUE(reader.held() <= MAX_HANDOFF_SIZE);
+    if (!reader.done() || (reader.result() == Handoff::Taken && taken != message.size()))
+        return Handoff::Refused;
+    links = reader.takeLinks();
+    return reader.result();
+}
+
+TEST(Opening, HandedLinksReadBackAsTheyWereSent)
+{
+    const std::u16string texts[] = {u"", THUNDER, u"甲\n--help\r\n\xD800 \xFFFF",
+                                    std::u16string(MAX_OPENED_TEXT, u'a')};
+    for (const std::u16string& text : texts) {
+        const std::string message = handoffMessage(text);
+        EXPECT_EQ(message.size(), HANDOFF_HEADER_SIZE + 2 * text.size());
+        for (const std::size_t step : {message.size() + 1, std::size_t{1}, std::size_t{7}}) {
+            std::u16string links = u"previous";
+            EXPECT_EQ(readInPieces(message, step, links), Handoff::Taken) << text.size() << " by " << step;
+            EXPECT_TRUE(links == text) << text.size() << " by " << step;
+        }
+    }
+    // Longer than the window takes: the header alone, which says so.
+    const std::string message = handoffMessage(std::u16string(MAX_OPENED_TEXT + 1, u'a'));
+    EXPECT_EQ(message.size(), HANDOFF_HEADER_SIZE);
+    std::u16string links;
+    EXPECT_EQ(readHandoff(message, links), Handoff::TooLong);
+    EXPECT_EQ(answerOf(answerTo(Handoff::TooLong)), Handoff::TooLong);
+}
+
+TEST(Opening, OtherMessagesAreRefused)
+{
+    const std::string link = handoffMessage(THUNDER);
+    std::string otherTag = link;
+    otherTag[0] = '0';
+    std::string oddSize = link;
+    oddSize[4] = static_cast<char>(oddSize[4] + 1);
+    const std::string refused[] = {"",         link.substr(0, 5), link.substr(0, link.size() - 1),
+                                   link + "K", otherTag,          oddSize};
+    for (const std::string& message : refused) {
+        std::u16string links = u"kept";
+        EXPECT_EQ(readHandoff(message, links), Handoff::Refused) << message.size();
+        EXPECT_EQ(links, u"kept");
+    }
+    EXPECT_EQ(answerOf('?'), Handoff::Refused);
+    EXPECT_EQ(answerOf(answerTo(Handoff::Taken)), Handoff::Taken);
 }
 
 }  // namespace

@@ -30,7 +30,13 @@ namespace {
 // What the window was handed, once the event loop has delivered it.
 struct Receiver {
     QStringList received;
-    WindowSocket socket{[this](const QString& links) { received << links; }};
+    int tooLong = 0;
+    WindowSocket socket{[this](Handoff result, const QString& links) {
+        if (result == Handoff::TooLong)
+            ++tooLong;
+        else
+            received << links;
+    }};
 };
 
 // A hand-off from another thread, as another program would make it, while
@@ -90,6 +96,7 @@ private slots:
     }
     void linksArriveAsTheyWereGiven_data();
     void linksArriveAsTheyWereGiven();
+    void longerLinksAreRefusedAndTheWindowSaysSo();
     void otherMessagesAreRefused_data();
     void otherMessagesAreRefused();
     void withoutAWindowNothingIsHanded();
@@ -111,8 +118,7 @@ void SingleWindowTest::linksArriveAsTheyWereGiven_data()
     QTest::newRow("quotes and blanks") << u"thunder://\"a b\" & del x\n'c'"_s;
     QTest::newRow("a lone surrogate") << QString(u"qqdl://\xD800x"_s);
     QTest::newRow("a megabyte") << QString(1'000'000, u'\xFFFF');
-    // Cut to one unit more than the window takes, which it then refuses to show.
-    QTest::newRow("too long") << QString(vantrel::app::MAX_OPENED_TEXT + 1, u'a');
+    QTest::newRow("all the window takes") << QString(vantrel::app::MAX_OPENED_TEXT, u'a');
 }
 
 void SingleWindowTest::linksArriveAsTheyWereGiven()
@@ -124,30 +130,37 @@ void SingleWindowTest::linksArriveAsTheyWereGiven()
     QTRY_COMPARE(window.received.size(), 1);
     QCOMPARE(window.received.front().size(), links.size());
     QVERIFY(window.received.front() == links);
+}
 
-    // Longer still, it is cut to what the window needs to see it is too long.
-    if (links.size() > static_cast<qsizetype>(vantrel::app::MAX_OPENED_TEXT)) {
-        QCOMPARE(handOffMeanwhile(path(), links + links), Handoff::Taken);
-        QTRY_COMPARE(window.received.size(), 2);
-        QCOMPARE(window.received.back().size(), links.size());
-    }
+void SingleWindowTest::longerLinksAreRefusedAndTheWindowSaysSo()
+{
+    Receiver window;
+    QVERIFY(window.socket.listen(path()));
+    QCOMPARE(handOffMeanwhile(path(), QString(vantrel::app::MAX_OPENED_TEXT + 1, u'a')), Handoff::TooLong);
+    QTRY_COMPARE(window.tooLong, 1);
+    QVERIFY(window.received.isEmpty());
 }
 
 void SingleWindowTest::otherMessagesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("another tag") << header(0x12345678, 2) + "a\0"_ba;
-    QTest::newRow("an odd size") << header(vantrel::app::HANDOFF_TAG, 3) + "abc"_ba;
-    QTest::newRow("too long") << header(vantrel::app::HANDOFF_TAG, vantrel::app::MAX_HANDOFF_SIZE + 2);
-    QTest::newRow("the largest size there is") << header(vantrel::app::HANDOFF_TAG, 0xFFFF'FFFE);
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("another tag") << header(0x12345678, 2) + "a\0"_ba
+                                 << "R"_ba;
+    QTest::newRow("an odd size") << header(vantrel::app::HANDOFF_TAG, 3) + "abc"_ba
+                                 << "R"_ba;
+    // Too long: refused on its header alone, which is what the window needs to say why.
+    QTest::newRow("too long") << header(vantrel::app::HANDOFF_TAG, vantrel::app::MAX_HANDOFF_SIZE) << "L"_ba;
+    QTest::newRow("the largest size there is") << header(vantrel::app::HANDOFF_TAG, 0xFFFF'FFFE) << "L"_ba;
 }
 
 void SingleWindowTest::otherMessagesAreRefused()
 {
     QFETCH(QByteArray, message);
+    QFETCH(QByteArray, answer);
     Receiver window;
     QVERIFY(window.socket.listen(path()));
-    QCOMPARE(sendRaw(path(), message), "R"_ba);
+    QCOMPARE(sendRaw(path(), message), answer);
     QTest::qWait(50);
     QVERIFY(window.received.isEmpty());
     // The window still takes the next start's links.

@@ -118,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(Refused, Reads, ::testing::Values(
     Row{"NothingAfterTheScheme", "qqdl://", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
     Row{"InnerPad", "qqdl://QQ==QUJD", LinkFormat::Qqdl, "", {}, ReadError::BadBase64},
     Row{"CutShort", "thunder://QUFodHRwOi8vc3J2L2Yuemk=", LinkFormat::Thunder, "", {}, ReadError::CutShort},
+    // Cut in its Base64 text, a FlashGet link lacks its pads as well as its
+    // closing marker; cut in that marker, it ends in part of it.
+    Row{"FlashgetCutShort", "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9maWxlcy5leGFtcGxlLmNvbS9", LinkFormat::Flashget, "",
+        {}, ReadError::CutShort},
+    Row{"FlashgetCutInItsClosingMarker", "Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxB", LinkFormat::Flashget,
+        "", {}, ReadError::CutShort},
+    Row{"FlashgetCutShortInLowerCase", "flashget://W0ZMQVNIR0VUXWh0dHA6Ly9maWxlcy5leGFtcGxlLmNvbS9",
+        LinkFormat::Flashget, "", {}, ReadError::CutShort},
     Row{"ZeroBytes", "thunder://AAAA", LinkFormat::Thunder, "", {}, ReadError::NoAddress},
     // Readings that are not well framed must look like an address.
     Row{"NoScheme", "qqdl://c3J2L2YuemlwCg", LinkFormat::Qqdl, "", {}, ReadError::NoAddress},

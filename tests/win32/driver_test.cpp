@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
-#include <vector>
 
 #include "control_ids.h"
 #include "driving.h"
@@ -361,27 +361,38 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
 {
     Program program(programFile());
     ASSERT_NE(program.window(), nullptr);
-    const auto send = [&](ULONG_PTR kind, const void* bytes, DWORD size) {
-        COPYDATASTRUCT data{kind, size, const_cast<void*>(bytes)};
-        DWORD_PTR taken = 2;
+    // The window's answer, app::answerTo's byte.
+    const auto send = [&](ULONG_PTR kind, std::string message) {
+        COPYDATASTRUCT data{kind, static_cast<DWORD>(message.size()), message.data()};
+        DWORD_PTR answer = 0;
         SendMessageTimeoutW(program.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 30000,
-                            &taken);
-        return taken;
+                            &answer);
+        return app::answerOf(static_cast<char>(answer));
     };
-    const std::wstring link = CONVERSIONS[0].thunder;
-    const std::vector<wchar_t> tooLong(app::MAX_HANDOFF_SIZE / sizeof(wchar_t) + 1, L'a');
-    EXPECT_EQ(send(0x1234, link.data(), static_cast<DWORD>(link.size() * 2)), FALSE) << "another kind";
-    EXPECT_EQ(send(app::HANDOFF_TAG, link.data(), 3), FALSE) << "half a character";
-    EXPECT_EQ(send(app::HANDOFF_TAG, tooLong.data(), static_cast<DWORD>(tooLong.size() * 2)), FALSE) << "too long";
+    const std::u16string link(CONVERSIONS[0].thunder, CONVERSIONS[0].thunder + wcslen(CONVERSIONS[0].thunder));
+    const std::string message = app::handoffMessage(link);
+    EXPECT_EQ(send(0x1234, message), app::Handoff::Refused) << "another kind";
+    EXPECT_EQ(send(app::HANDOFF_TAG, message.substr(0, message.size() - 1)), app::Handoff::Refused) << "cut short";
+    EXPECT_EQ(send(app::HANDOFF_TAG, message + "x"), app::Handoff::Refused) << "more than the message";
+    EXPECT_EQ(send(app::HANDOFF_TAG, std::string(app::MAX_HANDOFF_SIZE + 2, 'a')), app::Handoff::Refused)
+        << "more than any message";
+    EXPECT_EQ(program.input(), wide(app::INPUT_PROMPT));
+
+    // Longer than the window takes: refused, and the window says so.
+    EXPECT_EQ(send(app::HANDOFF_TAG, app::handoffMessage(std::u16string(app::MAX_OPENED_TEXT + 1, u'a'))),
+              app::Handoff::TooLong);
+    EXPECT_EQ(answer(program), wide(app::LINKS_TOO_LONG));
     EXPECT_EQ(program.input(), wide(app::INPUT_PROMPT));
 
     // A megabyte of text is taken, and holds no address. In short lines, as
     // the paste above: wine's edit box takes long to wrap long ones.
-    std::wstring megabyte;
+    std::u16string megabyte;
     int lines = 0;
-    for (; megabyte.size() < 1'000'000; ++lines)
-        megabyte += L"thunder://下载!" + std::to_wstring(lines) + L".zip\r\n";
-    EXPECT_EQ(send(app::HANDOFF_TAG, megabyte.data(), static_cast<DWORD>(megabyte.size() * 2)), TRUE);
+    for (; megabyte.size() < 1'000'000; ++lines) {
+        const std::wstring line = L"thunder://下载!" + std::to_wstring(lines) + L".zip\r\n";
+        megabyte.append(line.begin(), line.end());
+    }
+    EXPECT_EQ(send(app::HANDOFF_TAG, app::handoffMessage(megabyte)), app::Handoff::Taken);
     EXPECT_TRUE(waitFor(
         [&] {
             return SendMessageW(program.item(ids::编辑框1), WM_GETTEXTLENGTH, 0, 0) ==
@@ -390,7 +401,7 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
         60s));
     EXPECT_EQ(answer(program), wide(app::linesWithoutThunderAddress(static_cast<std::size_t>(lines))));
 
-    EXPECT_EQ(send(app::HANDOFF_TAG, link.data(), static_cast<DWORD>(link.size() * 2)), TRUE);
+    EXPECT_EQ(send(app::HANDOFF_TAG, message), app::Handoff::Taken);
     EXPECT_TRUE(waitFor([&] { return program.output() == CONVERSIONS[0].address; }));
 }
 

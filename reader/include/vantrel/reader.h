@@ -26,7 +26,9 @@
 //                 them, this reading wins over an exact one that took them
 //                 for "+"
 //   no-markers    Base64 of the bare address, without the format's markers
-//   one-marker    a FlashGet link with its opening marker but not the closing one
+//   one-marker    a FlashGet link with its opening marker but not the closing
+//                 one; where its Base64 text also lacks its pads, or ends in
+//                 part of that marker, the link was cut short: an error
 //   nested        the address was itself a link, read through once
 //
 // Plausible means: no control bytes, and a scheme of two or more characters

@@ -37,9 +37,12 @@ public:
     // goes, anything else stays.
     void clearPrompt();
     // Links handed to the program (see opening.h): they replace the input,
-    // and their addresses are shown. An empty or too long text is refused
-    // with the no-address message, the input left as it was.
+    // and their addresses are shown. An empty text is refused with the
+    // no-address message, a too long one with its own; the input stays as it
+    // was.
     void openLinks(std::u16string_view links);
+    // Links that were too long to be handed over whole.
+    void refuseLongLinks();
 
 private:
     void makeLinks(LinkFormat format);

@@ -2,6 +2,10 @@
 // clicked thunder://, flashget:// or qqdl:// link, or from a command line.
 // Any web page can choose that text, so it is only ever shown and read: it
 // never becomes an option, a file or a command.
+//
+// A later start hands its links to the window already open as one message,
+// the same over either window's transport (a local socket, WM_COPYDATA):
+// written and read here, so that both windows take exactly the same.
 #pragma once
 
 #include <cstddef>
@@ -25,15 +29,67 @@ inline constexpr std::string_view OPENED_SCHEMES[] = {"thunder", "flashget", "qq
 // become blanks, which the reader takes out again.
 [[nodiscard]] std::u16string linksFromArguments(std::span<const std::u16string> arguments);
 
-// A second start hands its links to the window already open as one message:
-// this tag, then the links' text as UTF-16LE. The window takes nothing else,
-// and nothing longer than MAX_HANDOFF_SIZE bytes.
-inline constexpr std::uint32_t HANDOFF_TAG = 0x564E'4C31;  // "VNL1"
-inline constexpr std::size_t MAX_HANDOFF_SIZE = (MAX_OPENED_TEXT + 1) * sizeof(char16_t);
+// How a hand-off ended, for the start that made it.
+enum class Handoff : std::uint8_t {
+    Taken,     // the open window took the links
+    TooLong,   // it refused them as longer than it takes, and shows a message that says so
+    Refused,   // it refused the message: not one it understands
+    NoWindow,  // none is open
+    NoAnswer,  // one is, but it did not answer in time, or closed the connection unanswered
+};
 
-// Cuts the links of a second start to what the message carries: a text
-// longer than the window takes is sent one unit too long, which is all the
-// window needs to refuse it.
-void cutForHandoff(std::u16string& links);
+// The message: the tag and the text's size in bytes, both 32-bit little
+// endian, then the text as UTF-16LE. A text longer than the window takes is
+// not sent: the header alone says how long it is, which is all the window
+// needs to refuse it and say why.
+inline constexpr std::uint32_t HANDOFF_TAG = 0x564E'4C32;  // "VNL2"
+inline constexpr std::size_t HANDOFF_HEADER_SIZE = 8;
+inline constexpr std::size_t MAX_HANDOFF_SIZE = HANDOFF_HEADER_SIZE + MAX_OPENED_TEXT * sizeof(char16_t);
+
+[[nodiscard]] std::string handoffMessage(std::u16string_view links);
+
+// The window's answer to a message it has read: one byte, Taken, TooLong or
+// Refused. Any other byte reads as Refused.
+[[nodiscard]] char answerTo(Handoff result) noexcept;
+[[nodiscard]] Handoff answerOf(char answer) noexcept;
+
+// Over a connection, the start says with one more byte that it heard the
+// answer and is ending; the window acts on the message only then. A start
+// that gave up waiting shows the links itself, and they are not shown twice
+// when a window that hung comes back.
+inline constexpr char HANDOFF_HEARD = 'K';
+
+// Reads one message as its bytes arrive, in pieces of any size. It never
+// holds more than MAX_HANDOFF_SIZE bytes, and refuses a message as soon as
+// its header shows it is not one.
+class HandoffReader {
+public:
+    // Takes bytes of the message from the front of `bytes` and returns how
+    // many it took: none once the message is complete or refused.
+    std::size_t feed(std::string_view bytes);
+
+    [[nodiscard]] bool done() const noexcept { return result_ != Handoff::NoAnswer; }
+    // Once done: Taken, TooLong or Refused.
+    [[nodiscard]] Handoff result() const noexcept { return result_; }
+    // The bytes of the message it has taken so far.
+    [[nodiscard]] std::size_t held() const noexcept
+    {
+        return header_.size() + text_.size() * sizeof(char16_t) + (oddByte_ ? 1 : 0);
+    }
+    // The links, once Taken (empty: none, the window only comes forward).
+    [[nodiscard]] std::u16string takeLinks() noexcept { return std::move(text_); }
+
+private:
+    std::string header_;
+    std::size_t size_ = 0;  // the text's size in bytes, once the header is in
+    std::u16string text_;
+    bool oddByte_ = false;  // half a unit, waiting for its other byte
+    unsigned char low_ = 0;
+    Handoff result_ = Handoff::NoAnswer;  // still reading
+};
+
+// A message that arrives whole: Taken with `links` set, else TooLong or
+// Refused. Bytes after the message make it Refused.
+[[nodiscard]] Handoff readHandoff(std::string_view message, std::u16string& links);
 
 }  // namespace vantrel::app

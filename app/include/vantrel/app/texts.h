@@ -21,6 +21,9 @@ inline constexpr std::u16string_view NO_THUNDER_ADDRESS = u"未能从输入区�
 inline constexpr std::u16string_view NO_FLASHGET_ADDRESS = u"未能从输入区的内容中读出快车地址对应的普通地址!";
 inline constexpr std::u16string_view COPIED = u"已复制输出区内容到剪贴板!";
 inline constexpr std::u16string_view PASTED = u"已从剪贴板粘贴内容到输入区!";
+// Links handed to the program beyond what it takes (MAX_OPENED_TEXT units).
+inline constexpr std::u16string_view LINKS_TOO_LONG =
+    u"交给本程序的链接过长(超过1048576个字符)，未能打开，输入区未作改动!";
 
 // For input of several lines, some of which held no address: "输入区中有3行
 // 未能读出迅雷地址对应的普通地址，输出区中对应的行已留空!"
