@@ -36,9 +36,10 @@ option(VANTREL_SIMD "Use the SIMD steps (x86: SSE2, SSSE3, AVX2; WebAssembly: SI
 if(NOT VANTREL_SIMD)
     add_compile_definitions(VANTREL_NO_SIMD)
 elseif(EMSCRIPTEN)
-    # WebAssembly's 128-bit SIMD: every browser of the last years runs it, and Node from 16 on.
-    add_compile_options(-msimd128)
-    add_link_options(-msimd128)
+    # WebAssembly's 128-bit SIMD, and bulk memory (memcpy as one instruction):
+    # every browser of the last years runs them, and Node from 16 on.
+    add_compile_options(-msimd128 -mbulk-memory)
+    add_link_options(-msimd128 -mbulk-memory)
 endif()
 
 if(PROJECT_IS_TOP_LEVEL)
