@@ -4,7 +4,9 @@
 // within 200 ms and never busy for more than 50 ms at a time; and from
 // file://, nothing asked of any server. Served from 127.0.0.1 elsewhere,
 // where the clipboard may be granted.
-//   node page_test.mjs PAGE NODE_MODULES CHROMIUM
+//   node page_test.mjs PAGE NODE_MODULES BROWSER [firefox]
+// BROWSER is Chromium's program, or with `firefox` Firefox's, which
+// puppeteer-core drives through WebDriver BiDi.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -14,7 +16,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-const [pagePath, modulesDir, chromium] = process.argv.slice(2);
+const [pagePath, modulesDir, executablePath, kind = 'chrome'] = process.argv.slice(2);
+const firefox = kind === 'firefox';
 const puppeteer = createRequire(path.resolve(modulesDir, 'index.js'))('puppeteer-core');
 
 // The links the tests paste, made here from their bytes.
@@ -44,16 +47,19 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
-    executablePath: chromium,
+    browser: firefox ? 'firefox' : 'chrome',
+    executablePath,
     headless: true,
     // Chromium's sandbox refuses to start as root (containers, CI).
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+    args: !firefox && process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+    // Firefox grants the clipboard to tests by a preference, Chromium by permissions.
+    extraPrefsFirefox: { 'dom.events.testing.asyncClipboard': true },
   });
-  await browser.defaultBrowserContext().overridePermissions(origin, [
-    'clipboard-read',
-    'clipboard-write',
-    'clipboard-sanitized-write',
-  ]);
+  if (!firefox) {
+    await browser
+      .defaultBrowserContext()
+      .overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
 });
 
 after(async () => {
@@ -67,7 +73,11 @@ async function openPage(url = `${origin}/`) {
   page.on('console', (message) => {
     if (message.type() === 'error') failures.push(`console: ${message.text()}`);
   });
-  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
+  // Firefox asks for a tab icon of its own accord, which the page's policy refuses.
+  const tabIcon = (message) => firefox && /\/favicon\.ico\b/.test(message);
+  page.on('pageerror', (error) => {
+    if (!tabIcon(error.message)) failures.push(`page error: ${error.message}`);
+  });
   // The worker's script comes from a blob: URL the page made: memory, no server.
   page.on('request', (request) => {
     if (request.url() !== url && !request.url().startsWith('blob:')) failures.push(`request: ${request.url()}`);
@@ -212,20 +222,25 @@ test("every control named for screen readers; dark mode; a phone's width", async
   const page = await openPage();
   await paste(page, PASTED);
   await convert(page);
-  const unnamed = [];
-  const walk = (node) => {
-    if (['button', 'textbox', 'combobox', 'checkbox', 'radio'].includes(node.role) && !node.name?.trim())
-      unnamed.push(node.role);
-    for (const child of node.children ?? []) walk(child);
-  };
-  walk(await page.accessibility.snapshot({ interestingOnly: false }));
-  assert.deepEqual(unnamed, []);
+  // The accessibility tree and the colour scheme come through Chromium's protocol only.
+  if (!firefox) {
+    const unnamed = [];
+    const walk = (node) => {
+      if (['button', 'textbox', 'combobox', 'checkbox', 'radio'].includes(node.role) && !node.name?.trim())
+        unnamed.push(node.role);
+      for (const child of node.children ?? []) walk(child);
+    };
+    walk(await page.accessibility.snapshot({ interestingOnly: false }));
+    assert.deepEqual(unnamed, []);
+  }
 
   const background = () => page.$eval('body', (e) => getComputedStyle(e.parentElement).backgroundColor);
-  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
-  const light = await background();
-  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-  assert.notEqual(await background(), light);
+  if (!firefox) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    const light = await background();
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    assert.notEqual(await background(), light);
+  }
 
   // Nothing wider than a phone's screen: no sideways scrolling.
   await page.setViewport({ width: 390, height: 844 });
@@ -319,8 +334,9 @@ function bigPage() {
 
 // Converts as `start` begins it, watching from inside the page: the time from
 // Convert to the first progress shown, and the longest main-thread task (the
-// browser reports those over 50 ms). On a busy machine a task can be held up
-// by other work: the best of three tries counts.
+// browser reports those over 50 ms; Firefox reports none, and there only the
+// first bound is tried). On a busy machine a task can be held up by other
+// work: the best of three tries counts.
 async function timed(page, start) {
   const tries = [];
   for (let i = 0; i < 3; i += 1) {
