@@ -152,7 +152,11 @@ void Commands::readLinks(LinkFormat format)
             window_.tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
             return;
         }
-        window_.showOutput(reading.address, reading.charset);
+        // As every address is shown: its hidden characters percent-encoded.
+        std::string address;
+        appendAsUtf8(reading.address, reading.charset, gbk_, address);
+        std::string().swap(reading.address);
+        window_.showOutput(address, Charset::Utf8);
         return;
     }
     // Addresses of several charsets side by side: all of them as UTF-8.

@@ -85,6 +85,12 @@ private:
     GbkConverter gbk_;
 };
 
+// A link, which is ASCII, as UTF-16.
+std::u16string ascii16(std::string_view link)
+{
+    return {link.begin(), link.end()};
+}
+
 const std::u16string THUNDER = u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=";
 const std::u16string FLASHGET = u"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd";
 const std::u16string CHINESE_THUNDER = u"thunder://QUFodHRwOi8vc3J2L9bQzsQuemlwWlo=";  // http://srv/中文.zip in GBK
@@ -135,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(Conversions, CommandTable, ::testing::Values(
         "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\r\n\r\n" + toThunderLink(Text(" \thttp://srv/\xD6\xD0\xCE\xC4.zip")).str() +
             "\r",
         {}},
+    // An address shows what would make it pose as another: here "/zip.exe".
+    Row{"HiddenCharactersShownEscaped", &Commands::readThunderLink,
+        ascii16(toThunderLink(Text("http://srv/\u202Eexe.piz")).str()), "http://srv/%E2%80%AEexe.piz", {}},
+    Row{"HiddenCharactersShownEscapedOnEachLine", &Commands::readThunderLink,
+        THUNDER + u"\n" + ascii16(toQqdlLink(Text("http://srv/a\u2066b\u200Fc")).str()),
+        "http://srv/f.zip\nhttp://srv/a%E2%81%A6b%E2%80%8Fc", {}},
     Row{"LinesFromThunder", &Commands::readThunderLink, THUNDER + u"\n" + CHINESE_THUNDER + u"\n\n" + FLASHGET,
         "http://srv/f.zip\nhttp://srv/中文.zip\n\nhttp://srv/f.zip", {}},
     Row{"LinesWithoutAddresses", &Commands::readThunderLink, u"nothing\n" + THUNDER + u"\nthunder://!!!!",
