@@ -432,10 +432,10 @@
   }
 
   // A text to the worker in pieces, one a task, none ending between the two
-  // halves of a surrogate pair.
+  // halves of a surrogate pair: a small first one, for the first rows at once.
   async function send(id, text) {
-    for (let at = 0; at < text.length; ) {
-      let end = Math.min(text.length, at + PIECE);
+    for (let at = 0, piece = PIECE; at < text.length; piece = 4 * PIECE) {
+      let end = Math.min(text.length, at + piece);
       const last = text.charCodeAt(end - 1);
       if (end < text.length && last >= 0xd800 && last < 0xdc00) end -= 1;
       worker.postMessage({ type: 'piece', id, text: text.slice(at, end), last: end === text.length });

@@ -139,13 +139,23 @@
     report(last);
   }
 
-  // A file is read here, a piece at a time, as the module reads it.
+  // A file is read here, a piece at a time, the next piece read while the
+  // module reads this one: a small first piece, for the first rows at once,
+  // then larger ones.
   async function readFile(id, file) {
-    const PIECE = 1 << 20;
-    for (let at = 0; at < file.size || at === 0; at += PIECE) {
-      const piece = new Uint8Array(await file.slice(at, at + PIECE).arrayBuffer());
+    const read = (at, size) => file.slice(at, at + size).arrayBuffer();
+    let size = 1 << 18;
+    let next = read(0, size);
+    for (let at = 0; ; ) {
+      const piece = new Uint8Array(await next);
       if (job?.id !== id) return;
-      take(piece, at + PIECE >= file.size);
+      const end = at + piece.length;
+      const last = end >= file.size;
+      size = Math.min(size * 4, 1 << 22);
+      if (!last) next = read(end, size);
+      take(piece, last);
+      if (last) return;
+      at = end;
     }
   }
 

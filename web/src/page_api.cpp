@@ -15,21 +15,6 @@ bool isBareScheme(std::string_view link)
     return separator != std::string_view::npos && separator + 2 == link.size();
 }
 
-// The keys the page translates; the messages are the command line's.
-std::string_view errorKey(ReadError error)
-{
-    switch (error) {
-    case ReadError::None: return "";
-    case ReadError::Empty: return "empty";
-    case ReadError::NotALink: return "not-a-link";
-    case ReadError::BadBase64: return "bad-base64";
-    case ReadError::CutShort: return "cut-short";
-    case ReadError::NoAddress: return "no-address";
-    case ReadError::BadNestedLink: return "bad-nested-link";
-    }
-    return "unknown";
-}
-
 void appendField(std::string_view name, std::string& json)
 {
     if (json.back() != '{')
