@@ -7,6 +7,7 @@
 
 #include "base64_impl.h"
 #include "text_access.h"
+#include "vantrel_sse2.h"
 
 // x86 processors with AVX2 take thirty-two characters a step, those with
 // SSSE3 (nearly every one since 2006) sixteen. The choice is made once, at
@@ -14,12 +15,9 @@
 #if !defined(VANTREL_NO_SIMD) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTREL_BASE64_X86 1
 #include <immintrin.h>
-#elif !defined(VANTREL_NO_SIMD) && defined(__wasm_simd128__)
-// WebAssembly's SIMD128 (every browser of the last years): the SSSE3 steps
-// on sixteen bytes, with shifts where x86 multiplies.
-#define VANTREL_BASE64_WASM 1
-#include <wasm_simd128.h>
 #endif
+// WebAssembly's SIMD128 (VANTREL_WASM_SIMD, every browser of the last years)
+// takes the SSSE3 steps' sixteen characters, with shifts where x86 multiplies.
 
 namespace vantrel {
 
@@ -195,7 +193,7 @@ __attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char
 
 #endif
 
-#if VANTREL_BASE64_WASM
+#if VANTREL_WASM_SIMD
 
 // The SIMD steps' tables, as in the x86 steps below them.
 constexpr std::int8_t ENCODE_OFFSETS[16] = {'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
@@ -252,7 +250,7 @@ char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
         out += 4 * done;
         groups -= done;
     }
-#elif VANTREL_BASE64_WASM
+#elif VANTREL_WASM_SIMD
     if (groups >= 6) {
         const std::size_t done = encodeBlocksWasm(in, groups, out);
         in += 3 * done;
@@ -382,7 +380,7 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
 
 #endif
 
-#if VANTREL_BASE64_WASM
+#if VANTREL_WASM_SIMD
 
 // Four groups a step, as decodeBlocksSsse3; the sextets are packed with
 // shifts.
@@ -441,7 +439,7 @@ char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
         in += 4 * done;
         groups -= done;
     }
-#elif VANTREL_BASE64_WASM
+#elif VANTREL_WASM_SIMD
     if (groups >= 4) {
         const std::size_t done = decodeBlocksWasm(in, groups, out);
         in += 4 * done;
@@ -553,7 +551,7 @@ bool isStrictBase64(std::string_view base64) noexcept
     const std::size_t pads = base64[n - 1] != '=' ? 0 : base64[n - 2] != '=' ? 1 : 2;
     const auto sextet = [&](std::size_t i) { return STRICT[static_cast<unsigned char>(base64[i])]; };
     std::size_t i = 0;
-#if VANTREL_BASE64_X86 && defined(__SSE2__)
+#if VANTREL_SSE2
     // Sixteen characters a step, each tested against the alphabet's five
     // ranges. Signed compares: bytes from 0x80 up are below every range.
     const auto in = [](char c) { return _mm_set1_epi8(c); };
@@ -569,7 +567,7 @@ bool isStrictBase64(std::string_view base64) noexcept
         if (_mm_movemask_epi8(ok) != 0xFFFF)
             return false;
     }
-#elif VANTREL_BASE64_WASM
+#elif VANTREL_WASM_SIMD
     for (; i + 16 <= n - pads; i += 16) {
         const v128_t v = wasm_v128_load(base64.data() + i);
         const auto within = [&](char low, char high) {

@@ -8,20 +8,20 @@
 #include <cstddef>
 #include <string_view>
 
-#include "simd.h"
+#include "vantrel_sse2.h"
 
 namespace vantrel::detail {
 
 // 0x20 to 0x7E.
 struct PrintableAscii {
     static bool passes(unsigned char b) noexcept { return b >= 0x20 && b < 0x7F; }
-#if VANTREL_SIMD_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         // Signed comparison: bytes above 0x7F count as below 0x20.
         return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
     }
-#elif VANTREL_SIMD_WASM
+#elif VANTREL_WASM_SIMD
     static v128_t rejected(v128_t v) noexcept
     {
         return wasm_v128_or(wasm_u8x16_lt(v, wasm_u8x16_splat(0x20)), wasm_u8x16_gt(v, wasm_u8x16_splat(0x7E)));
@@ -32,13 +32,13 @@ struct PrintableAscii {
 // Anything but a control byte (below 0x20, or 0x7F).
 struct NoControlByte {
     static bool passes(unsigned char b) noexcept { return b >= 0x20 && b != 0x7F; }
-#if VANTREL_SIMD_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // unsigned v <= 0x1F
         return _mm_or_si128(below, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
     }
-#elif VANTREL_SIMD_WASM
+#elif VANTREL_WASM_SIMD
     static v128_t rejected(v128_t v) noexcept
     {
         return wasm_v128_or(wasm_u8x16_lt(v, wasm_u8x16_splat(0x20)), wasm_i8x16_eq(v, wasm_u8x16_splat(0x7F)));
@@ -49,13 +49,13 @@ struct NoControlByte {
 // 0x01 to 0x7F.
 struct AsciiWithoutZero {
     static bool passes(unsigned char b) noexcept { return b != 0 && b < 0x80; }
-#if VANTREL_SIMD_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         // Signed comparison: 0x00 and the bytes above 0x7F.
         return _mm_cmplt_epi8(v, _mm_set1_epi8(0x01));
     }
-#elif VANTREL_SIMD_WASM
+#elif VANTREL_WASM_SIMD
     static v128_t rejected(v128_t v) noexcept
     {
         return wasm_i8x16_lt(v, wasm_i8x16_splat(0x01));
@@ -69,10 +69,10 @@ struct AsciiWithoutZero {
 template <class Test>
 bool allBytesPass(std::string_view text) noexcept
 {
-#if VANTREL_SIMD_SSE2 || VANTREL_SIMD_WASM
+#if VANTREL_SSE2 || VANTREL_WASM_SIMD
     const std::size_t n = text.size();
     if (n >= 16) {
-#if VANTREL_SIMD_SSE2
+#if VANTREL_SSE2
         const auto at = [&](std::size_t i) {
             return Test::rejected(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
         };

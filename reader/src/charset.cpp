@@ -9,7 +9,7 @@
 #include "gbk_backend.h"
 #include "unicode.h"
 
-#include "simd.h"
+#include "vantrel_sse2.h"
 
 namespace vantrel {
 
@@ -48,13 +48,13 @@ constexpr bool isContinuation(unsigned char b) noexcept
 std::size_t asciiPrefix(std::string_view bytes) noexcept
 {
     std::size_t i = 0;
-#if VANTREL_SIMD_SSE2
+#if VANTREL_SSE2
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
         if (const int high = _mm_movemask_epi8(v); high != 0)
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
     }
-#elif VANTREL_SIMD_WASM
+#elif VANTREL_WASM_SIMD
     for (; i + 16 <= bytes.size(); i += 16) {
         if (const auto high = wasm_i8x16_bitmask(wasm_v128_load(bytes.data() + i)); high != 0)
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
@@ -78,7 +78,7 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
 inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size,
                              bool zeroStops = false) noexcept
 {
-#if VANTREL_SIMD_SSE2
+#if VANTREL_SSE2
     if (at + 16 <= size) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         auto stop = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -86,7 +86,7 @@ inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::si
             stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
         return stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
     }
-#elif VANTREL_SIMD_WASM
+#elif VANTREL_WASM_SIMD
     if (at + 16 <= size) {
         const v128_t v = wasm_v128_load(bytes + at);
         auto stop = static_cast<unsigned>(wasm_i8x16_bitmask(v));
@@ -249,7 +249,7 @@ constexpr std::size_t CHUNK_UNITS = 4096;
 std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 {
     std::size_t i = 0;
-#if VANTREL_SIMD_SSE2
+#if VANTREL_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(0x80);
     for (; i + 8 <= n; i += 8) {
@@ -261,7 +261,7 @@ std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
         out += 8;
     }
-#elif VANTREL_SIMD_WASM
+#elif VANTREL_WASM_SIMD
     for (; i + 8 <= n; i += 8) {
         const v128_t v = wasm_v128_load(in + i);
         // 1 to 0x7F, compared as unsigned units.
