@@ -40,17 +40,23 @@ void Extractor::finish(std::string& json)
 void Extractor::write(std::string& json)
 {
     json += '[';
+    records_ = 0;
+    failures_ = 0;
     for (const FoundLink& f : found_) {
         if (f.tooLong) {
+            ++records_;
+            ++failures_;
             nextRecord(json);
-            records_.failure({{}, f.line}, std::nullopt, std::nullopt, false, FOUND_LINK_TOO_LONG, TOO_LONG, json);
+            writer_.failure({{}, f.line}, std::nullopt, std::nullopt, false, FOUND_LINK_TOO_LONG, TOO_LONG, json);
             continue;
         }
         if (isBareScheme(f.link))
             continue;
         readLink(f.link, reading_, options_);
+        ++records_;
+        failures_ += reading_.ok() ? 0u : 1u;
         nextRecord(json);
-        records_.reading({{}, f.line}, f.link, reading_, url_, json);
+        writer_.reading({{}, f.line}, f.link, reading_, url_, json);
     }
     json += ']';
     found_.clear();

@@ -27,6 +27,10 @@ public:
     Extractor(std::optional<Charset> charset, bool url);
     void feed(std::string_view piece, std::string& json);
     void finish(std::string& json);
+    // How many records the last call wrote, and how many of them are failures:
+    // the page counts without reading the records.
+    std::size_t records() const { return records_; }
+    std::size_t failures() const { return failures_; }
 
 private:
     void write(std::string& json);
@@ -36,7 +40,9 @@ private:
     LinkScanner scanner_;
     std::vector<FoundLink> found_;
     Reading reading_;
-    RecordWriter records_;
+    RecordWriter writer_;
+    std::size_t records_ = 0;
+    std::size_t failures_ = 0;
 };
 
 // The lines of one text in order, a run of whole lines at a time ("\n" or

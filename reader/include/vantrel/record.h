@@ -59,9 +59,6 @@ public:
     static void appendString(std::string_view bytes, std::string& json);
 
 private:
-    void begin(const RecordPlace& at, std::optional<std::string_view> input, std::string& json);
-    void appendAddress(std::string_view address, Charset charset, std::string& json);
-
     GbkConverter gbk_;
     std::string text_;
 };
