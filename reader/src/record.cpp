@@ -139,7 +139,7 @@ private:
     std::size_t at_;
 };
 
-void openRecord(JsonOut& out, const RecordPlace& at, std::optional<std::string_view> input)
+void openRecord(JsonOut& out, const RecordPlace& at, std::optional<std::string_view> input, bool withInput = true)
 {
     out.put('{');
     if (at.file) {
@@ -149,6 +149,8 @@ void openRecord(JsonOut& out, const RecordPlace& at, std::optional<std::string_v
     }
     out.raw("\"line\":");
     out.number(at.line);
+    if (!withInput)
+        return;
     out.key("input");
     out.stringOrNull(input);
 }
@@ -169,7 +171,7 @@ void RecordWriter::reading(const RecordPlace& at, std::string_view input, const 
                            std::string& json, bool asAddress)
 {
     JsonOut out(json);
-    openRecord(out, at, input);
+    openRecord(out, at, input, !linkOnlyOnFailure_ || !reading.ok());
     out.key("format");
     reading.format == LinkFormat::None ? out.null() : out.string(formatName(reading.format));
     out.key("address");

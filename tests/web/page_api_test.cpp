@@ -1,6 +1,7 @@
 // The records the page shows, as the module writes them: every link found
 // and read as vantrel-cli extract reads it, and every line encoded as
-// vantrel-cli encode does, in the records of its --json without "file".
+// vantrel-cli encode does, in the records of its --json without "file" (and
+// without the link where it was read).
 #include "page_api.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +70,8 @@ TEST_P(ExtractsAsTheCommandLine, WholeAndInPieces)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, ExtractsAsTheCommandLine, ::testing::Values(
     Extraction{"NoLink", "nothing here, and thunder:// alone is no link", ""},
-    Extraction{"GbkAddress", "<a href=\"" + THUNDER + "\">", R"([{"line":1,"input":")" + THUNDER + R"(","format":"thunder","address":"http://srv/中文.zip","charset":"gbk","repairs":[],"error":null,"code":null}])"},
-    Extraction{"RepairsNamed", "x\n\"flashget://" + FLASHGET.substr(11) + "\".", R"([{"line":2,"input":"flashget://)" + FLASHGET.substr(11) + R"(","format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":["scheme-case"],"error":null,"code":null}])"},
+    Extraction{"GbkAddress", "<a href=\"" + THUNDER + "\">", R"([{"line":1,"format":"thunder","address":"http://srv/中文.zip","charset":"gbk","repairs":[],"error":null,"code":null}])"},
+    Extraction{"RepairsNamed", "x\n\"flashget://" + FLASHGET.substr(11) + "\".", R"([{"line":2,"format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":["scheme-case"],"error":null,"code":null}])"},
     Extraction{"CannotBeRead", "qqdl://@@@@", R"([{"line":1,"input":"qqdl://@@@@","format":"qqdl","address":null,"charset":null,"repairs":[],"error":"the link's Base64 text is damaged","code":"bad-base64"}])"}),
     test_support::CaseName());
 // clang-format on
@@ -81,10 +82,8 @@ TEST(Extractor, TheChosenCharsetAndTheUrlForm)
     std::string json;
     extractor.feed(THUNDER, json);
     extractor.finish(json);
-    EXPECT_EQ(json,
-              R"([][{"line":1,"input":")" + THUNDER +
-                  R"(","format":"thunder","address":"http://srv/中文.zip",)"
-                  R"("charset":"gbk","url":"http://srv/%D6%D0%CE%C4.zip","repairs":[],"error":null,"code":null}])");
+    EXPECT_EQ(json, R"([][{"line":1,"format":"thunder","address":"http://srv/中文.zip",)"
+                    R"("charset":"gbk","url":"http://srv/%D6%D0%CE%C4.zip","repairs":[],"error":null,"code":null}])");
 }
 
 TEST(Extractor, ALinkTooLongIsReportedWithoutItsBytes)

@@ -23,6 +23,7 @@ void nextRecord(std::string& json)
 Extractor::Extractor(std::optional<Charset> charset, bool url)
     : options_{.strict = false, .charset = charset}
     , url_(url)
+    , writer_(true)
 {}
 
 void Extractor::feed(std::string_view piece, std::string& json)

@@ -20,8 +20,9 @@ namespace vantrel::web {
 
 // Every link in a text that arrives in pieces cut anywhere, read as
 // `vantrel-cli extract --json` reads it. Each call appends a JSON array of
-// the records of the links that end in that piece. A link too long to hold
-// has a null "input" and the code "too-long".
+// the records of the links that end in that piece; "input" only where the
+// link could not be read. A link too long to hold has a null "input" and the
+// code "too-long".
 class Extractor {
 public:
     Extractor(std::optional<Charset> charset, bool url);

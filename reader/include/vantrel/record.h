@@ -12,7 +12,9 @@
 //   error     why there is no result, in English; null when there is one
 //   code      the same as a key ("cut-short", "not-gbk", "too-long", ...:
 //             errorKey in reader.h and encoder.h); null when there is none
-// Bytes that are not UTF-8 are written as U+FFFD.
+// Bytes that are not UTF-8 are written as U+FFFD. The page's records of
+// links read leave out "input" where the link was read: it reads tens of
+// thousands of records back at once, and shows a link only when it failed.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,11 @@ struct RecordPlace {
 // without a line break. Keeps its scratch space from one to the next.
 class RecordWriter {
 public:
+    // `linkOnlyOnFailure`: the page's records, as said above.
+    explicit RecordWriter(bool linkOnlyOnFailure = false)
+        : linkOnlyOnFailure_(linkOnlyOnFailure)
+    {}
+
     // A link read (decode, extract). `asAddress`: the input is no link and is
     // taken as the address (decode --keep).
     void reading(const RecordPlace& at, std::string_view input, const Reading& reading, bool url, std::string& json,
@@ -59,6 +66,7 @@ public:
     static void appendString(std::string_view bytes, std::string& json);
 
 private:
+    bool linkOnlyOnFailure_;
     GbkConverter gbk_;
     std::string text_;
 };
