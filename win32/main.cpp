@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include <string>
-#include <utility>
 
 #include "MainWindow.h"
 #include "dpi.h"
@@ -45,6 +44,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         return 1;
     }
     if (commandLine.hasLinks)
-        window.openLinks(std::move(commandLine.links));
+        window.handLinks(commandLine.links);
     return vantrel::win32::runMessageLoop();
 }
