@@ -115,8 +115,8 @@ int run(int argc, char** argv)
         {"thunder", LinkFormat::Thunder}, {"flashget", LinkFormat::Flashget}, {"qqdl", LinkFormat::Qqdl}};
     addChoice(*encode, "--to", to, formats, "format", "The kind of link to write (needed)");
     addChoice(*encode, "--input-charset", options.inputCharset, charsets, "charset",
-              "How the addresses' text is read: auto (UTF-8 where it is valid UTF-8, else GBK, as text saved as "
-              "ANSI on Chinese Windows), gbk or utf-8");
+              "How the addresses' text is read: auto (GBK or UTF-8, as the file proves it: text saved as ANSI "
+              "on Chinese Windows is GBK), gbk or utf-8");
     encode->add_flag("--raw", options.raw, "Take each line's bytes as they are, unconverted");
     extract->add_flag("--links", options.links, "Write each link, a tab, then its address");
     extract->add_flag("--unique", options.unique, "Write each link once, where it first appears");

@@ -48,10 +48,12 @@ std::uint64_t countLines(std::string_view bytes)
 void convertBatch(Batch& batch, LineConverter& converter)
 {
     if (batch.tooLong) {
+        converter.begin(batch);
         converter.skipped(batch.firstLine, batch);
         batch.lines = 1;
         return;
     }
+    converter.begin(batch);
     std::string_view rest = batch.input.view();
     std::uint64_t number = batch.firstLine;
     for (; !rest.empty(); ++number) {
@@ -207,7 +209,8 @@ char* InputBytes::room(std::size_t count)
 }
 
 bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberAhead,
-                  const std::function<std::unique_ptr<LineConverter>()>& makeConverter)
+                  const std::function<std::unique_ptr<LineConverter>()>& makeConverter,
+                  const std::function<void(Batch&)>& beforeHanding)
 {
     // The batches outlive the workers: when an error ends this early, the
     // workers finish what they hold before the batches go.
@@ -250,6 +253,7 @@ bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberA
         batch.outOfMemory = false;
         batch.firstLine = numberAhead ? nextLine : 1;
         batch.lines = 0;
+        batch.proved.reset();
 
         // Whole lines: a batch's worth, or what the input has at hand.
         std::size_t searched = 0;  // bytes searched for "\n" so far
@@ -307,6 +311,8 @@ bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberA
         }
         if (numberAhead)
             nextLine += batch.tooLong ? 1 : countLines(batch.input.view());
+        if (beforeHanding)
+            beforeHanding(batch);
         workers.hand(&batch);
     }
     while (workers.busy() > 0)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,8 @@ struct Batch {
     bool outOfMemory = false;     // converting it ran out of memory
     std::string output;
     std::vector<std::pair<std::uint64_t, std::string>> failures;  // line number, reason
+    // What the lines before these proved of the input's charset (encode's).
+    std::optional<Charset> proved;
 };
 
 // What a command does with each line; runs on the worker thread.
@@ -72,6 +75,8 @@ public:
     virtual void convert(std::string_view line, std::uint64_t number, Batch& batch) = 0;
     // Line `number` was too long to hold and was skipped.
     virtual void skipped(std::uint64_t number, Batch& batch) = 0;
+    // A batch's lines are next.
+    virtual void begin(const Batch& /*batch*/) {}
 };
 
 // Converts every line of `input` with converters made by `makeConverter`,
@@ -80,7 +85,10 @@ public:
 // converters see each line's number in the input (for output that carries
 // it); otherwise they see its number within its batch, which saves a pass
 // over the input, and failures are renumbered as they are reported.
+// `beforeHanding`, if any, sees each batch on this thread, in the input's
+// order, before a worker does.
 bool convertLines(Input& input, Output& output, Reporter& reporter, bool numberAhead,
-                  const std::function<std::unique_ptr<LineConverter>()>& makeConverter);
+                  const std::function<std::unique_ptr<LineConverter>()>& makeConverter,
+                  const std::function<void(Batch&)>& beforeHanding = {});
 
 }  // namespace vantrel::cli

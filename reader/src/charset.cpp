@@ -345,6 +345,11 @@ void appendUtf8Replacing(std::string_view bytes, std::string& utf8)
     }
 }
 
+void appendUtf8(std::u16string_view utf16, std::string& utf8)
+{
+    appendUtf8FromUtf16(utf16, utf8);
+}
+
 void appendPercentEncoded(char32_t character, std::string& out)
 {
     char bytes[detail::PERCENT_ENCODED_MAX];

@@ -421,6 +421,20 @@ std::string_view errorMessage(ReadError error) noexcept
     return "unknown error";
 }
 
+std::string_view errorKey(ReadError error) noexcept
+{
+    switch (error) {
+    case ReadError::None: return "";
+    case ReadError::Empty: return "empty";
+    case ReadError::NotALink: return "not-a-link";
+    case ReadError::BadBase64: return "bad-base64";
+    case ReadError::CutShort: return "cut-short";
+    case ReadError::NoAddress: return "no-address";
+    case ReadError::BadNestedLink: return "bad-nested-link";
+    }
+    return "unknown";
+}
+
 bool isPlausibleAddress(std::string_view address) noexcept
 {
     return hasScheme(address) && detail::allBytesPass<detail::NoControlByte>(address);

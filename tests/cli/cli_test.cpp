@@ -277,10 +277,12 @@ TEST_F(Cli, EncodedAddressesDecodeBackExactly)
     // with a tab, which a link may hold.
     vantrel::GbkConverter gbk;
     std::string addresses;
+    std::string gbkAddresses;  // the same as a GBK text file
     const auto add = [&](const std::string& gbkWord) {
         addresses += "http://a.com/";
         gbk.appendUtf8(gbkWord, addresses);
         addresses += ".txt\n";
+        gbkAddresses += "http://a.com/" + gbkWord + ".txt\n";
     };
     for (const std::string& hanzi : vantrel::test_support::gb2312Hanzi())
         add(hanzi);
@@ -288,6 +290,7 @@ TEST_F(Cli, EncodedAddressesDecodeBackExactly)
     for (int i = 0; i < 100000; ++i)
         add(vantrel::test_support::gb2312Word(random, 1 + random.below(6)));
     addresses += "www.example.com/a.zip\nfile.zip\nhttp://srv/a\tb.zip\n";
+    gbkAddresses += "www.example.com/a.zip\nfile.zip\nhttp://srv/a\tb.zip\n";
     const std::string input = file("addresses.txt", addresses);
     for (const char* format : {"thunder", "flashget", "qqdl"}) {
         const Result encoded = runCli({"encode", "--to", format, input});
@@ -296,6 +299,49 @@ TEST_F(Cli, EncodedAddressesDecodeBackExactly)
         EXPECT_EQ(decoded.status, 0) << format << ": " << decoded.err.substr(0, 500);
         EXPECT_TRUE(decoded.out == addresses) << format;
     }
+    // The same text saved as GBK ("ANSI" on Chinese Windows), and as UTF-8
+    // after a byte-order mark, with the default options.
+    for (const std::string& text : {gbkAddresses, "\xEF\xBB\xBF" + addresses}) {
+        const Result encoded = runCli({"encode", "--to", "thunder", file("text.txt", text)});
+        ASSERT_EQ(encoded.status, 0) << encoded.err;
+        const std::vector<std::string> got = lines(runCli({"decode", file("links.txt", encoded.out)}).out);
+        const std::vector<std::string> want = lines(addresses);
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            wrong += got[i] != want[i] ? 1u : 0u;
+        EXPECT_EQ(wrong, 0u) << (text == gbkAddresses ? "GBK" : "UTF-8 with a byte-order mark");
+    }
+}
+
+// A line's bytes do not always say their charset: encode goes by what the
+// input has proved so far, also where the proof lies in an earlier batch,
+// read on another thread.
+TEST_F(Cli, EncodeReadsEachLineAsItsInputProved)
+{
+    vantrel::GbkConverter gbk;
+    const auto roundTrip = [&](const std::string& text) {
+        const Result encoded = runCli({"encode", "--to", "thunder", file("text.txt", text)});
+        EXPECT_EQ(encoded.status, 0) << encoded.err;
+        return runCli({"decode", file("links.txt", encoded.out)}).out;
+    };
+    // GBK: a first short word that is valid UTF-8 too (小说 is the bytes of
+    // "С˵"), then a line that is not UTF-8, then more such words.
+    const std::string xiaoshuo = "\xD0\xA1\xCB\xB5";
+    const std::string gbkText = "http://a.com/" + xiaoshuo + "\nhttp://a.com/\xD6\xD0\xCE\xC4\nhttp://a.com/" +
+                                xiaoshuo + "/\xD1\xA7\xCF\xB0\n";
+    std::string want;
+    gbk.appendUtf8(gbkText, want);
+    EXPECT_EQ(roundTrip(gbkText), want);
+    // UTF-8: ASCII for more than a batch, then a Chinese line, which proves the
+    // input UTF-8, then "café", which reads as GBK on its own.
+    std::string utf8Text;
+    while (utf8Text.size() < (std::size_t{1} << 20))
+        utf8Text += "http://srv/file-" + std::to_string(utf8Text.size()) + ".zip\n";
+    utf8Text += "http://srv/中文.zip\n";
+    for (int i = 0; i < 40000; ++i)  // more batches
+        utf8Text += "http://srv/café-" + std::to_string(i) + ".zip\n";
+    EXPECT_TRUE(roundTrip(utf8Text) == utf8Text);
 }
 
 TEST_F(Cli, EncodeWritesNoLinkThatDecodeRefuses)

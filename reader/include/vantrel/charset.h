@@ -44,6 +44,9 @@ enum class Charset : std::uint8_t { Ascii, Utf8, Gbk, Binary };
 // each maximal run that is not valid UTF-8 (as Unicode recommends).
 void appendUtf8Replacing(std::string_view bytes, std::string& utf8);
 
+// Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
+void appendUtf8(std::u16string_view utf16, std::string& utf8);
+
 // Appends a character as its UTF-8 bytes, percent-encoded ("%E4%B8%AD"):
 // how a character that GBK cannot hold travels in a GBK address.
 void appendPercentEncoded(char32_t character, std::string& out);

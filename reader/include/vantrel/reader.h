@@ -123,6 +123,9 @@ enum class ReadError : std::uint8_t {
 
 // A short English sentence without a final stop, for messages.
 [[nodiscard]] std::string_view errorMessage(ReadError error) noexcept;
+// "empty", "not-a-link", "bad-base64", "cut-short", "no-address",
+// "bad-nested-link": for programs, and for texts in other languages.
+[[nodiscard]] std::string_view errorKey(ReadError error) noexcept;
 
 struct ReadOptions {
     // The exact readings only, as the codec functions give them.
