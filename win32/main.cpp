@@ -31,8 +31,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         HWND open = nullptr;
         for (int tries = 0; tries < 100 && (open = vantrel::win32::findOpenWindow()) == nullptr; ++tries)
             Sleep(100);
-        if (open != nullptr)
-            return vantrel::win32::handOff(open, commandLine.links) == vantrel::win32::Handoff::Taken ? 0 : 1;
+        // A window that refuses the message or hangs: the links show here.
+        if (open != nullptr) {
+            const vantrel::win32::Handoff handed = vantrel::win32::handOff(open, commandLine.links);
+            if (handed == vantrel::win32::Handoff::Taken)
+                return 0;
+            if (handed == vantrel::win32::Handoff::TooLong)
+                return 1;  // the window says so
+        }
     }
 
     vantrel::win32::becomeDpiAware();
