@@ -417,8 +417,8 @@ TEST(Opening, LinksHandedWhileAMessageIsOpenJoinOneReading)
         std::string message = app::handoffMessage(links);
         COPYDATASTRUCT data{app::HANDOFF_TAG, static_cast<DWORD>(message.size()), message.data()};
         DWORD_PTR answer = 0;
-        SendMessageTimeoutW(program.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                            30000, &answer);
+        SendMessageTimeoutW(program.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 30000,
+                            &answer);
         return app::answerOf(static_cast<char>(answer));
     };
     program.setInput(L"");
