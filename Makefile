@@ -13,8 +13,9 @@
 #   make windows-installer the Windows installer, build/windows-cross/vantrel-VERSION-setup-x64.exe
 #   make web     the offline page (build/web/web/vantrel.html), its tests under Node and in Chromium
 #   make web-bench the page's size, start-up time and speed beside vantrel-cli
+#   make extension the browser extension's packages, build/web/extension/vantrel-VERSION-{chromium.zip,firefox.xpi}
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip windows-installer bench-windows web web-bench clean
+.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip windows-installer bench-windows web web-bench extension clean
 
 FUZZ_SECONDS = 60
 
@@ -98,6 +99,12 @@ windows-installer:
 
 web:
 	cmake --workflow --preset web
+
+# Its tests run with the page's (make web).
+extension:
+	cmake --preset web
+	cmake --build --preset web --target vantrel_extension
+	@ls -l build/web/extension/*.zip build/web/extension/*.xpi
 
 web-bench:
 	cmake --preset release

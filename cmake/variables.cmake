@@ -2,7 +2,7 @@
 # fuzzers, benchmarks) to whether this is the top-level project, so that
 # add_subdirectory(vantrel) or FetchContent builds only the libraries and
 # needs neither Qt nor GoogleTest.
-# The window is Qt's everywhere but on Windows, where it is native Win32.
+# The window is Qt's on Linux and native Win32 on Windows.
 set(vantrel_qt_window OFF)
 set(vantrel_win32_window OFF)
 if(PROJECT_IS_TOP_LEVEL)
@@ -14,6 +14,9 @@ if(PROJECT_IS_TOP_LEVEL)
 endif()
 option(VANTREL_BUILD_UI "Build the Qt Widgets program (vantrel)" ${vantrel_qt_window})
 option(VANTREL_BUILD_WIN32 "Build the native Win32 program (vantrel.exe), Windows only" ${vantrel_win32_window})
+if(VANTREL_BUILD_UI AND (WIN32 OR APPLE))
+    message(FATAL_ERROR "VANTREL_BUILD_UI builds the Linux window; on Windows the window is VANTREL_BUILD_WIN32")
+endif()
 if(VANTREL_BUILD_UI AND VANTREL_BUILD_WIN32)
     message(FATAL_ERROR "VANTREL_BUILD_UI and VANTREL_BUILD_WIN32 both build vantrel: choose one")
 endif()

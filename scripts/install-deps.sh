@@ -37,8 +37,9 @@ test=(
   # the benchmarks on a real X server: another client's clipboard, clicks
   xclip xdotool
   # the offline page: WebAssembly, Node for its tests and its assembly, npm for
-  # puppeteer-core, which drives the system's Chromium in the browser test
-  emscripten nodejs npm chromium
+  # puppeteer-core, which drives the system's Chromium in the browser test;
+  # Chromium's other languages, for the extension's Chinese in its test
+  emscripten nodejs npm chromium chromium-l10n
   # manual pages, the icon script, the Debian packages and their checks (xdg-open
   # opens a link as a browser hands it over)
   scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl xdg-utils

@@ -9,6 +9,7 @@
 #include "dpi.h"
 #include "message_loop.h"
 #include "opening.h"
+#include "vantrel/app/startup.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
@@ -39,6 +40,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
             if (handed == vantrel::win32::Handoff::TooLong)
                 return 1;  // the window says so
         }
+    }
+
+    // Only asks whether the converter exists: it opens on the first conversion.
+    if (!vantrel::app::systemHasGbk()) {
+        const std::wstring why(reinterpret_cast<const wchar_t*>(vantrel::app::NO_GBK_CONVERTER.data()),
+                               vantrel::app::NO_GBK_CONVERTER.size());
+        MessageBoxW(nullptr, why.c_str(), L"Vantrel", MB_ICONERROR | MB_OK);
+        return 1;
     }
 
     vantrel::win32::becomeDpiAware();

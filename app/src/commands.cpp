@@ -5,6 +5,8 @@
 
 #include "vantrel/app/opening.h"
 #include "vantrel/app/texts.h"
+#include "vantrel/charset.h"
+#include "vantrel/reader.h"
 #include "vantrel/version.h"
 
 namespace vantrel::app {
@@ -70,27 +72,75 @@ std::u16string windowTitle()
     return u"VantrelV" + widen(VANTREL_VERSION_SHORT) + u" byKorsa";
 }
 
+std::u16string versionLabel()
+{
+    return u"版本:V" + widen(VANTREL_VERSION_SHORT);
+}
+
+std::u16string programVersion()
+{
+    return widen(VANTREL_VERSION);
+}
+
+struct Commands::Reader {
+    Reader(Commands& commands, WindowPort& window)
+        : commands_(commands)
+        , window_(window)
+    {}
+
+    void makeLinks(LinkFormat format);
+    // LinkFormat::None reads each link by its own scheme.
+    void readLinks(LinkFormat format);
+    [[nodiscard]] std::string inputAsGbk();
+
+    Commands& commands_;  // whose messages say what went wrong
+    WindowPort& window_;
+    GbkConverter gbk_;
+};
+
+Commands::Commands(WindowPort& window)
+    : window_(window)
+    , reader_(std::make_unique<Reader>(*this, window))
+{}
+
+Commands::~Commands() = default;
+
+bool Commands::click(Control button)
+{
+    switch (button) {
+    case Control::ToThunder: makeThunderLink(); return true;
+    case Control::ReadThunder: readThunderLink(); return true;
+    case Control::ToFlashget: makeFlashgetLink(); return true;
+    case Control::ReadFlashget: readFlashgetLink(); return true;
+    case Control::Copy: copyOutput(); return true;
+    case Control::Paste: pasteInput(); return true;
+    case Control::About: showAbout(); return true;
+    case Control::Website: openWebsite(); return true;
+    default: return false;
+    }
+}
+
 void Commands::makeThunderLink()
 {
-    makeLinks(LinkFormat::Thunder);
+    reader_->makeLinks(LinkFormat::Thunder);
 }
 
 void Commands::readThunderLink()
 {
-    readLinks(LinkFormat::Thunder);
+    reader_->readLinks(LinkFormat::Thunder);
 }
 
 void Commands::makeFlashgetLink()
 {
-    makeLinks(LinkFormat::Flashget);
+    reader_->makeLinks(LinkFormat::Flashget);
 }
 
 void Commands::readFlashgetLink()
 {
-    readLinks(LinkFormat::Flashget);
+    reader_->readLinks(LinkFormat::Flashget);
 }
 
-std::string Commands::inputAsGbk()
+std::string Commands::Reader::inputAsGbk()
 {
     std::string gbk;
     // Room for ASCII with some Chinese, without regrowth.
@@ -99,11 +149,11 @@ std::string Commands::inputAsGbk()
     return gbk;
 }
 
-void Commands::makeLinks(LinkFormat format)
+void Commands::Reader::makeLinks(LinkFormat format)
 {
     // Taken exactly as typed: no trimming, no check of the scheme.
     if (window_.inputLength() == 0) {
-        tell(Icon::Error, ASK_FOR_ADDRESS);
+        commands_.tell(Icon::Error, ASK_FOR_ADDRESS);
         return;
     }
     window_.clearOutput();
@@ -123,13 +173,15 @@ void Commands::makeLinks(LinkFormat format)
             });
         }
     }  // the input's bytes are freed before the box takes the links
-    window_.showOutput(links, Charset::Ascii);
+    window_.showOutput(ShownText(std::move(links)));
 }
 
-void Commands::readLinks(LinkFormat format)
+// Every address reaches the box through the reader's own conversion for
+// showing it, one line or many.
+void Commands::Reader::readLinks(LinkFormat format)
 {
     if (window_.inputLength() == 0) {
-        tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
+        commands_.tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
         return;
     }
     window_.clearOutput();
@@ -149,10 +201,14 @@ void Commands::readLinks(LinkFormat format)
         std::string().swap(input);
         if (!reading.ok()) {
             named = named == LinkFormat::None ? reading.format : named;
-            tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
+            commands_.tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
             return;
         }
-        window_.showOutput(reading.address, reading.charset);
+        // As every address is shown: its hidden characters percent-encoded.
+        std::string shown;
+        appendAsUtf8(reading.address, reading.charset, gbk_, shown);
+        reading = Reading();
+        window_.showOutput(ShownText(std::move(shown)));
         return;
     }
     // Addresses of several charsets side by side: all of them as UTF-8.
@@ -171,9 +227,9 @@ void Commands::readLinks(LinkFormat format)
         addresses += lineBreak;
     });
     std::string().swap(input);
-    window_.showOutput(addresses, Charset::Utf8);
+    window_.showOutput(ShownText(std::move(addresses)));
     if (unread > 0)
-        tell(Icon::Error,
+        commands_.tell(Icon::Error,
              named == LinkFormat::Flashget ? linesWithoutFlashgetAddress(unread) : linesWithoutThunderAddress(unread));
 }
 
@@ -195,7 +251,7 @@ void Commands::openLinks(std::u16string_view links)
         return;
     }
     window_.setInput(links);
-    readLinks(LinkFormat::None);
+    reader_->readLinks(LinkFormat::None);
 }
 
 void Commands::handLinks(std::u16string_view links)

@@ -7,6 +7,7 @@
 
 #include "base64_impl.h"
 #include "text_access.h"
+#include "vantrel_sse2.h"
 
 // x86 processors with AVX2 take thirty-two characters a step, those with
 // SSSE3 (nearly every one since 2006) sixteen. The choice is made once, at
@@ -452,7 +453,7 @@ bool isStrictBase64(std::string_view base64) noexcept
     const std::size_t pads = base64[n - 1] != '=' ? 0 : base64[n - 2] != '=' ? 1 : 2;
     const auto sextet = [&](std::size_t i) { return STRICT[static_cast<unsigned char>(base64[i])]; };
     std::size_t i = 0;
-#if VANTREL_BASE64_X86 && defined(__SSE2__)
+#if VANTREL_SSE2
     // Sixteen characters a step, each tested against the alphabet's five
     // ranges. Signed compares: bytes from 0x80 up are below every range.
     const auto in = [](char c) { return _mm_set1_epi8(c); };

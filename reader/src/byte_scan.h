@@ -8,17 +8,14 @@
 #include <cstddef>
 #include <string_view>
 
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#define VANTREL_BYTE_SCAN_SSE2 1
-#endif
+#include "vantrel_sse2.h"
 
 namespace vantrel::detail {
 
 // 0x20 to 0x7E.
 struct PrintableAscii {
     static bool passes(unsigned char b) noexcept { return b >= 0x20 && b < 0x7F; }
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         // Signed comparison: bytes above 0x7F count as below 0x20.
@@ -30,7 +27,7 @@ struct PrintableAscii {
 // Anything but a control byte (below 0x20, or 0x7F).
 struct NoControlByte {
     static bool passes(unsigned char b) noexcept { return b >= 0x20 && b != 0x7F; }
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // unsigned v <= 0x1F
@@ -42,7 +39,7 @@ struct NoControlByte {
 // 0x01 to 0x7F.
 struct AsciiWithoutZero {
     static bool passes(unsigned char b) noexcept { return b != 0 && b < 0x80; }
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         // Signed comparison: 0x00 and the bytes above 0x7F.
@@ -57,7 +54,7 @@ struct AsciiWithoutZero {
 template <class Test>
 bool allBytesPass(std::string_view text) noexcept
 {
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2
     const std::size_t n = text.size();
     if (n >= 16) {
         const auto at = [&](std::size_t i) {

@@ -7,10 +7,7 @@
 
 #include "byte_scan.h"
 #include "gbk_backend.h"
-
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#endif
+#include "unicode.h"
 
 namespace vantrel {
 
@@ -49,7 +46,7 @@ constexpr bool isContinuation(unsigned char b) noexcept
 std::size_t asciiPrefix(std::string_view bytes) noexcept
 {
     std::size_t i = 0;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
         if (const int high = _mm_movemask_epi8(v); high != 0)
@@ -74,7 +71,7 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
 inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size,
                              bool zeroStops = false) noexcept
 {
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     if (at + 16 <= size) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         auto stop = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -180,6 +177,22 @@ bool isCjkUtf8(std::string_view bytes) noexcept
     return true;
 }
 
+// The hidden characters (see isHiddenCharacter) of Unicode 15.0 from U+00A0
+// on, as ranges: every character of categories Cf, Zl and Zp (there are no
+// controls there). A test holds the table against ICU's categories.
+// clang-format off
+constexpr struct {
+    char32_t first;
+    char32_t last;
+} HIDDEN_RANGES[] = {
+    {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
+    {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E},
+    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+// clang-format on
+
 // Writes a code point (at most U+10FFFF, no surrogate) as UTF-8; returns the end.
 unsigned char* putUtf8(char32_t c, unsigned char* out) noexcept
 {
@@ -207,16 +220,8 @@ void appendUtf8FromUtf16(std::u16string_view text, std::string& out)
     const std::size_t at = out.size();
     out.resize(at + text.size() * 3);  // no unit takes more than three bytes
     auto* o = reinterpret_cast<unsigned char*>(out.data() + at);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-            else
-                c = U'\uFFFD';
-        }
-        o = putUtf8(c, o);
-    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        o = putUtf8(detail::codePointAt(text, i), o);
     out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
 }
 
@@ -229,7 +234,7 @@ constexpr std::size_t CHUNK_UNITS = 4096;
 std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 {
     std::size_t i = 0;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(0x80);
     for (; i + 8 <= n; i += 8) {
@@ -278,7 +283,59 @@ std::size_t percentEncode(char32_t character, char* out) noexcept
     return 3 * n;
 }
 
+void escapeHiddenCharacters(std::string& utf8, std::size_t from)
+{
+    // Most addresses hold none: printable ASCII goes sixteen bytes a step,
+    // and U+3000 to U+EFFF (lead bytes 0xE3 to 0xEE), most CJK text, holds none.
+    if (allBytesPass<PrintableAscii>(std::string_view(utf8).substr(from)))
+        return;
+    const auto hiddenAt = [](std::string_view text, std::size_t i, std::size_t& length) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0xE3 && b <= 0xEE && i + 3 <= text.size() && isContinuation(static_cast<unsigned char>(text[i + 1])) &&
+            isContinuation(static_cast<unsigned char>(text[i + 2]))) {
+            length = 3;
+            return false;
+        }
+        char32_t c;
+        length = decodeUtf8(text, i, c);
+        return c != NOT_UTF8 && isHiddenCharacter(c);
+    };
+    std::size_t length = 0;
+    std::size_t i = from;
+    while (i < utf8.size() && !hiddenAt(utf8, i, length))
+        i += length;
+    if (i == utf8.size())
+        return;
+    const std::string rest = utf8.substr(i);
+    utf8.resize(i);
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (std::size_t k = 0; k < rest.size(); k += length) {
+        if (!hiddenAt(rest, k, length)) {
+            utf8.append(rest, k, length);
+            continue;
+        }
+        for (std::size_t b = k; b < k + length; ++b) {
+            const auto byte = static_cast<unsigned char>(rest[b]);
+            utf8 += '%';
+            utf8 += HEX[byte >> 4];
+            utf8 += HEX[byte & 0xF];
+        }
+    }
+}
+
 }  // namespace detail
+
+bool isHiddenCharacter(char32_t c) noexcept
+{
+    if (c < 0xA0)
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x7F;
+    if (c >= 0x2070 && c < 0xFEFF)
+        return false;
+    for (const auto& range : HIDDEN_RANGES)
+        if (c <= range.last)
+            return c >= range.first;
+    return false;
+}
 
 std::string_view charsetName(Charset charset) noexcept
 {
@@ -416,10 +473,7 @@ void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
             }
             if (c >= 0xD800 && c <= 0xDFFF) {
                 // GBK holds nothing outside the Basic Multilingual Plane; half a pair is no character.
-                char32_t character = U'\uFFFD';
-                if (c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
-                    character = 0x10000 + ((c - 0xD800u) << 10) + (utf16[++i] - 0xDC00u);
-                o += detail::percentEncode(character, o);
+                o += detail::percentEncode(detail::codePointAt(utf16, i), o);
                 continue;
             }
             o = putGbk(c, o);

@@ -146,6 +146,19 @@ test('pasted text: every link found and read, named, and copied', async () => {
   await page.close();
 });
 
+test('an address that would pose as another shows its hidden characters escaped', async () => {
+  const page = await openPage();
+  // Shown as it is, ".../\u202Eexe.piz" reads ".../zip.exe".
+  await fill(page, `thunder://${base64('AAhttp://example.com/files/\u202Eexe.piz\u200BZZ')}`);
+  await convert(page);
+  const shown = 'http://example.com/files/%E2%80%AEexe.piz%E2%80%8B';
+  assert.equal((await rows(page))[0].result, shown);
+  await page.click('#copyAll');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 1'));
+  assert.equal(await clipboard(page), shown);
+  await page.close();
+});
+
 test('each line encoded to the chosen format, GBK in the link', async () => {
   const page = await openPage();
   await page.click('input[name="mode"][value="encode"]');

@@ -1,0 +1,163 @@
+'use strict';
+// The extension's background: the context menu on links of the three
+// schemes, reading for the sites the user let it work on by itself, and
+// those sites' content script. The service worker (Chromium) loads the
+// module and the reader here; Firefox's event page lists them before this.
+/* global VantrelReader */
+if (typeof importScripts === 'function') importScripts('vantrel-module.js', 'reader.js');
+
+const api = globalThis.browser ?? globalThis.chrome;
+const menus = api.contextMenus ?? api.menus;
+// Chromium takes a scheme of its own as `scheme:*` (`scheme://*/*` is
+// refused); Firefox takes neither, and gets the menu on every link, which
+// says so when a link is none of these.
+const LINK_PATTERNS = ['thunder:*', 'flashget:*', 'qqdl:*'];
+const MAX_HREFS = 50000;
+const MAX_HREF = 4 * 1024 * 1024;
+const MAX_HREFS_SIZE = 16 * 1024 * 1024;
+
+function createMenu(id, title, patterns) {
+  const item = { id, title: api.i18n.getMessage(title), contexts: ['link'] };
+  if (patterns) item.targetUrlPatterns = LINK_PATTERNS;
+  return new Promise((resolve) => {
+    try {
+      menus.create(item, () => resolve(api.runtime.lastError?.message ?? null));
+    } catch (error) {
+      resolve(String(error?.message ?? error));
+    }
+  });
+}
+
+async function createMenus() {
+  await menus.removeAll();
+  for (const [id, title] of [
+    ['vantrel-copy', 'menuCopy'],
+    ['vantrel-open', 'menuOpen'],
+  ]) {
+    const refused = await createMenu(id, title, true);
+    if (refused) {
+      console.info(`menu ${id} on every link: ${refused}`);
+      await createMenu(id, title, false);
+    }
+  }
+}
+
+// What went wrong, on the toolbar button of that tab, without asking for
+// the notifications permission.
+async function tell(tabId, message) {
+  if (tabId === undefined || tabId < 0) return;
+  await api.action.setBadgeBackgroundColor({ tabId, color: '#b3261e' });
+  await api.action.setBadgeText({ tabId, text: '!' });
+  await api.action.setTitle({ tabId, title: message });
+}
+
+let offscreen = null;
+// A service worker has no clipboard: Chromium copies in an offscreen
+// document of the extension's own; Firefox's background page copies itself.
+async function copyText(text) {
+  if (!api.offscreen) {
+    await navigator.clipboard.writeText(text);
+    return;
+  }
+  offscreen ??= (async () => {
+    if (!(await api.offscreen.hasDocument()))
+      await api.offscreen.createDocument({
+        url: 'offscreen.html',
+        reasons: ['CLIPBOARD'],
+        justification: 'Copies the address read from the link the user chose',
+      });
+  })().catch((error) => {
+    offscreen = null;
+    throw error;
+  });
+  await offscreen;
+  const copied = await api.runtime.sendMessage({ target: 'vantrel-offscreen', copy: text });
+  if (copied !== true) throw new Error('the clipboard refused');
+}
+
+async function userWantsUrl() {
+  const { urlForm } = await api.storage.local.get('urlForm');
+  return urlForm === true;
+}
+
+// The context menu's commands. Gives what it did, for the record:
+// {action, record, use, text}; a failure is shown on the toolbar button.
+async function handleMenuClick(info, tab) {
+  const tabId = tab?.id;
+  const link = String(info.linkUrl ?? '').slice(0, MAX_HREF);
+  const [record] = await VantrelReader.readText(link);
+  if (!record) {
+    await tell(tabId, api.i18n.getMessage('noLink'));
+    return { action: 'none' };
+  }
+  if (record.error) {
+    await tell(tabId, api.i18n.getMessage('cannotRead', [record.message]));
+    return { action: 'none', record };
+  }
+  const use = VantrelReader.classify(record);
+  if (info.menuItemId === 'vantrel-copy') {
+    if (use.kind === 'refused') {
+      await tell(tabId, api.i18n.getMessage('refused', [record.address]));
+      return { action: 'none', record, use };
+    }
+    const text = (await userWantsUrl()) ? (record.url ?? record.address) : record.address;
+    await copyText(text);
+    return { action: 'copied', record, use, text };
+  }
+  if (info.menuItemId === 'vantrel-open') {
+    if (use.kind !== 'link') {
+      await tell(tabId, api.i18n.getMessage(use.kind === 'refused' ? 'refused' : 'notOpenable', [record.address]));
+      return { action: 'none', record, use };
+    }
+    if (use.opensInTab) {
+      const beside = Number.isInteger(tab?.index) && tab.index >= 0 ? { index: tab.index + 1, openerTabId: tabId } : {};
+      await api.tabs.create({ url: use.target, active: true, ...beside });
+      return { action: 'opened-tab', record, use, text: use.target };
+    }
+    // magnet: and ed2k:// go to the program the system has for them: the
+    // browser hands them over and the page stays.
+    await api.tabs.update(tabId, { url: use.target });
+    return { action: 'handed-over', record, use, text: use.target };
+  }
+  return { action: 'none' };
+}
+
+// The sites the user granted: their pages get the content script that
+// replaces links' targets by themselves. No site is granted at install.
+async function syncAutoSites() {
+  const { origins = [] } = await api.permissions.getAll();
+  const registered = await api.scripting.getRegisteredContentScripts({ ids: ['vantrel-auto'] });
+  if (registered.length) await api.scripting.unregisterContentScripts({ ids: ['vantrel-auto'] });
+  if (!origins.length) return;
+  await api.scripting.registerContentScripts([
+    { id: 'vantrel-auto', matches: origins, js: ['collect.js', 'auto.js'], runAt: 'document_idle' },
+  ]);
+}
+
+async function readLinksFor(sender, hrefs) {
+  // Only from a page of a site the user granted, and bounded.
+  const origin = new URL(sender.url).origin;
+  if (!(await api.permissions.contains({ origins: [`${origin}/*`] }))) return null;
+  if (!Array.isArray(hrefs) || hrefs.length > MAX_HREFS) return null;
+  const clean = hrefs.map((h) => String(h).replace(/[\r\n]/g, '').slice(0, MAX_HREF));
+  if (clean.reduce((sum, h) => sum + h.length, 0) > MAX_HREFS_SIZE) return null;
+  const { targets } = await VantrelReader.readPage({ hrefs: clean, text: '' });
+  return targets;
+}
+
+api.runtime.onInstalled.addListener(() => {
+  createMenus();
+  syncAutoSites();
+});
+api.runtime.onStartup?.addListener(syncAutoSites);
+api.permissions.onAdded.addListener(syncAutoSites);
+api.permissions.onRemoved.addListener(syncAutoSites);
+menus.onClicked.addListener((info, tab) => {
+  handleMenuClick(info, tab).catch((error) => tell(tab?.id, api.i18n.getMessage('failed', [String(error?.message ?? error)])));
+});
+api.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  // Only this extension's own content script, in a tab, asks this.
+  if (sender.id !== api.runtime.id || !sender.tab || !sender.url || message?.type !== 'vantrel-read-links') return false;
+  readLinksFor(sender, message.hrefs).then(sendResponse, () => sendResponse(null));
+  return true;
+});

@@ -1,0 +1,238 @@
+'use strict';
+// The toolbar button's listing: every link of the three schemes in the
+// current tab's links and text, read by the module here, in the extension's
+// own page, which the tab's scripts cannot reach. Addresses are shown as
+// text only. Opened as a tab with ?tab=ID it lists that tab.
+/* global VantrelReader */
+(() => {
+  const api = globalThis.browser ?? globalThis.chrome;
+  const $ = (id) => document.getElementById(id);
+  const t = (key, ...args) => api.i18n.getMessage(key, args.map(String)) || key;
+  const status = $('status');
+  const viewport = $('viewport');
+  const spacer = $('spacer');
+  const rows = $('rows');
+  const ROW = 52; // px, as .row in popup.css
+  const EXTRA = 6; // rows drawn above and below the visible ones
+
+  let tabId = null;
+  let found = null; // what the tab gave: its links' targets and text
+  let result = { records: [], targets: [] };
+  let urlForm = false;
+
+  for (const element of document.querySelectorAll('[data-i18n]')) element.textContent = t(element.dataset.i18n);
+  document.documentElement.lang = api.i18n.getUILanguage().toLowerCase().startsWith('zh') ? 'zh-CN' : 'en';
+
+  function setStatus(text, failed = false) {
+    status.textContent = text;
+    status.classList.toggle('failed', failed);
+  }
+
+  // Lets the popup paint and answer between pieces of a long text.
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()?.();
+  let lastPause = 0;
+  const pause = (done) => {
+    if (performance.now() - lastPause < 16) return null;
+    setStatus(t('working', Math.floor(done * 100)));
+    return new Promise((resolve) => {
+      waiting.push(() => {
+        lastPause = performance.now();
+        resolve();
+      });
+      channel.port2.postMessage(null);
+    });
+  };
+
+  const shown = (record) => (urlForm ? (record.url ?? record.address) : record.address);
+
+  function tag(meta, text, warn = false) {
+    const span = document.createElement('span');
+    span.className = warn ? 'tag warn' : 'tag';
+    span.textContent = text;
+    meta.append(span);
+  }
+
+  function renderRow(record, index) {
+    const item = document.createElement('li');
+    item.className = record.use.kind === 'link' || record.use.kind === 'text' ? 'row ok' : 'row bad';
+    const address = document.createElement('code');
+    address.className = 'address';
+    address.textContent = record.error ? (record.link ?? '') : shown(record);
+    address.title = address.textContent;
+    const meta = document.createElement('div');
+    meta.className = 'meta';
+    if (record.format) tag(meta, t(`format_${record.format}`));
+    if (record.error) {
+      const reason = t(`error_${String(record.error).replace(/-/g, '_')}`);
+      tag(meta, t('cannotRead', reason === `error_${record.error}` ? record.message : reason), true);
+    } else {
+      tag(meta, t(`charset_${record.charset.replace(/-/g, '_')}`));
+      if (record.repairs.length)
+        tag(meta, t('repaired', record.repairs.map((r) => t(`repair_${r.replace(/-/g, '_')}`)).join(t('listSeparator'))));
+      if (record.use.kind === 'text') tag(meta, t('notALinkTarget'), true);
+      if (record.use.kind === 'refused') tag(meta, t('refusedTag'), true);
+    }
+    item.append(address, meta);
+    if (record.use.kind === 'link' || record.use.kind === 'text') {
+      const copy = document.createElement('button');
+      copy.type = 'button';
+      copy.className = 'copy';
+      copy.textContent = t('copy');
+      copy.dataset.index = String(index);
+      item.append(copy);
+    }
+    return item;
+  }
+
+  // Only the rows in view (and a few around them) exist: 10,000 links
+  // scroll as smoothly as ten.
+  let drawn = [-1, -1];
+  function draw(force = false) {
+    const count = result.records.length;
+    const first = Math.max(0, Math.floor(viewport.scrollTop / ROW) - EXTRA);
+    const last = Math.min(count, Math.ceil((viewport.scrollTop + viewport.clientHeight) / ROW) + EXTRA);
+    if (!force && drawn[0] === first && drawn[1] === last) return;
+    drawn = [first, last];
+    const fragment = document.createDocumentFragment();
+    for (let i = first; i < last; i += 1) fragment.append(renderRow(result.records[i], i));
+    rows.replaceChildren(fragment);
+    rows.style.transform = `translateY(${first * ROW}px)`;
+  }
+  let drawing = false;
+  viewport.addEventListener('scroll', () => {
+    if (drawing) return;
+    drawing = true;
+    requestAnimationFrame(() => {
+      drawing = false;
+      draw();
+    });
+  });
+
+  function showResult() {
+    spacer.style.height = `${result.records.length * ROW}px`;
+    draw(true);
+    rows.removeAttribute('aria-busy');
+    const failed = result.records.filter((r) => r.error).length;
+    const replaceable = result.targets.filter(Boolean).length;
+    $('copyAll').disabled = result.records.length === failed;
+    $('replace').disabled = replaceable === 0;
+    let text = result.records.length
+      ? t('found', result.records.length, result.records.length - failed, failed)
+      : t('noneFound');
+    if (found.hrefs.length < found.total) text += ` ${t('linksCapped', found.hrefs.length, found.total)}`;
+    if (found.text.length < found.textSize) text += ` ${t('textCapped')}`;
+    setStatus(text);
+  }
+
+  async function copyText(text) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  rows.addEventListener('click', async (event) => {
+    const button = event.target.closest('button.copy');
+    const record = button && result.records[Number(button.dataset.index)];
+    if (!record) return;
+    if (await copyText(shown(record))) {
+      button.classList.add('done');
+      setStatus(t('copied'));
+    } else {
+      setStatus(t('copyFailed'), true);
+    }
+  });
+
+  $('copyAll').addEventListener('click', async () => {
+    const texts = result.records.filter((r) => r.use.kind === 'link' || r.use.kind === 'text').map(shown);
+    if (await copyText(texts.join('\n'))) setStatus(t('copiedAll', texts.length));
+    else setStatus(t('copyFailed'), true);
+  });
+
+  $('urlForm').addEventListener('change', async (event) => {
+    urlForm = event.target.checked;
+    await api.storage.local.set({ urlForm });
+    draw(true);
+  });
+
+  $('replace').addEventListener('click', async () => {
+    $('replace').disabled = true;
+    try {
+      const [{ result: replaced }] = await api.scripting.executeScript({
+        target: { tabId },
+        func: (page, targets) => globalThis.vantrelPage.replace(page, targets),
+        args: [{ anchors: found.anchors, originals: found.originals }, result.targets],
+      });
+      setStatus(t('replaced', replaced));
+    } catch (error) {
+      setStatus(t('failed', error?.message ?? String(error)), true);
+    }
+  });
+
+  // Working by itself on this site: the user grants the site here, at run
+  // time; the background registers the content script for granted sites.
+  async function setUpAuto(pageUrl) {
+    let origin;
+    try {
+      const url = new URL(pageUrl);
+      if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
+      origin = `${url.protocol}//${url.host}/*`;
+      $('autoLabel').textContent = t('autoOnSite', url.host);
+    } catch {
+      return;
+    }
+    const box = $('auto');
+    box.checked = await api.permissions.contains({ origins: [origin] });
+    $('autoOption').hidden = false;
+    box.addEventListener('change', async () => {
+      try {
+        const done = box.checked
+          ? await api.permissions.request({ origins: [origin] })
+          : await api.permissions.remove({ origins: [origin] });
+        if (!done) box.checked = !box.checked;
+      } catch (error) {
+        box.checked = !box.checked;
+        setStatus(t('failed', error?.message ?? String(error)), true);
+      }
+    });
+  }
+
+  async function start() {
+    setStatus(t('working', 0));
+    urlForm = (await api.storage.local.get('urlForm')).urlForm === true;
+    $('urlForm').checked = urlForm;
+    const asked = new URLSearchParams(location.search).get('tab');
+    if (asked !== null) {
+      tabId = Number(asked);
+    } else {
+      const [tab] = await api.tabs.query({ active: true, currentWindow: true });
+      tabId = tab?.id;
+    }
+    try {
+      await api.scripting.executeScript({ target: { tabId }, files: ['collect.js'] });
+      [{ result: found }] = await api.scripting.executeScript({
+        target: { tabId },
+        func: () => globalThis.vantrelPage.collect(),
+      });
+    } catch {
+      setStatus(t('cannotReadPage'), true);
+      rows.removeAttribute('aria-busy');
+      return;
+    }
+    setUpAuto(found.url);
+    const started = performance.now();
+    result = await VantrelReader.readPage(found, pause);
+    performance.measure('vantrel-list', { start: started, end: performance.now() });
+    showResult();
+    document.documentElement.dataset.state = 'done';
+  }
+
+  start().catch((error) => {
+    setStatus(t('failed', error?.message ?? String(error)), true);
+    document.documentElement.dataset.state = 'failed';
+  });
+})();

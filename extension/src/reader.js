@@ -1,0 +1,108 @@
+'use strict';
+// Reads links with the page's WebAssembly module: the codec, the reader and
+// its GBK table, the code vantrel-cli runs, so that every address is the one
+// `vantrel-cli extract --url` gives. Shared by the popup, the service worker
+// (Chromium) and the background page (Firefox).
+/* global createVantrel */
+// eslint-disable-next-line no-unused-vars
+var VantrelReader = (() => {
+  const api = globalThis.browser ?? globalThis.chrome;
+  const PIECE = 32 * 1024;
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  let loading = null;
+  function load() {
+    // The module's bytes come from the package itself; nothing is fetched
+    // from anywhere else.
+    loading ??= fetch(api.runtime.getURL('vantrel-module.wasm'))
+      .then((response) => response.arrayBuffer())
+      .then((bytes) => createVantrel({ wasmBinary: new Uint8Array(bytes) }));
+    return loading;
+  }
+
+  function call(module, name, ...args) {
+    const result = module[name](...args);
+    return JSON.parse(decoder.decode(module.HEAPU8.subarray(result, result + module._vantrel_result_size())));
+  }
+
+  // The module reads one text at a time: texts wait for the one before.
+  let queue = Promise.resolve();
+
+  // Every link in `text`, as records {line, link (when not read), format,
+  // address, url, charset, repairs, error, message}. `pause` is awaited
+  // between pieces (the popup paints meanwhile).
+  function readText(text, pause = null) {
+    const run = queue.then(async () => {
+      const module = await load();
+      const bytes = encoder.encode(text);
+      const records = [];
+      module._vantrel_extract_begin(0, 1);
+      for (let at = 0; at < bytes.length; at += PIECE) {
+        const piece = bytes.subarray(at, at + PIECE);
+        const pointer = module._malloc(Math.max(1, piece.length));
+        if (!pointer) throw new Error('out of memory');
+        try {
+          module.HEAPU8.set(piece, pointer);
+          records.push(...call(module, '_vantrel_extract_feed', pointer, piece.length));
+        } finally {
+          module._free(pointer);
+        }
+        if (pause) await pause(at / bytes.length);
+      }
+      records.push(...call(module, '_vantrel_extract_finish'));
+      return records;
+    });
+    queue = run.catch(() => {});
+    return run;
+  }
+
+  // Only these become a link's target or a tab; everything else is shown as
+  // text. javascript: and data: (and the like) are refused outright.
+  const LINKABLE = /^(?:(?:https?|ftp):\/\/|magnet:\?|ed2k:\/\/)/i;
+  const PROTOCOLS = new Set(['http:', 'https:', 'ftp:', 'magnet:', 'ed2k:']);
+  const REFUSED = /^[\s\0-\x1f]*(?:javascript|data|vbscript|blob|file|about|chrome|resource|view-source):/i;
+
+  // What may be done with a read record: 'link' (a target: its URL form),
+  // 'text' (shown and copied only) or 'refused'.
+  function classify(record) {
+    if (record.error) return { kind: 'error' };
+    const address = record.address;
+    const target = record.url ?? address;
+    if (REFUSED.test(address) || REFUSED.test(target)) return { kind: 'refused' };
+    if (!LINKABLE.test(target)) return { kind: 'text' };
+    try {
+      if (!PROTOCOLS.has(new URL(target).protocol)) return { kind: 'text' };
+    } catch {
+      return { kind: 'text' };
+    }
+    const opensInTab = /^(?:https?|ftp):/i.test(target);
+    return { kind: 'link', target, opensInTab };
+  }
+
+  // The links of a page: its links' targets, one a line, then its text.
+  // Gives the records to list, each address once (where it first
+  // appears), and for each link of the page the target to give it, if any.
+  async function readPage(found, pause = null) {
+    const hrefs = found.hrefs ?? [];
+    const text = `${hrefs.join('\n')}\n${found.text ?? ''}`;
+    const records = await readText(text, pause);
+    const listed = [];
+    const seen = new Set();
+    const targets = new Array(hrefs.length).fill(null);
+    for (const record of records) {
+      const anchor = record.line <= hrefs.length ? record.line - 1 : -1;
+      const use = classify(record);
+      if (anchor >= 0 && targets[anchor] === null && use.kind === 'link')
+        targets[anchor] = { target: use.target, title: record.address };
+      const key = record.error ? `!${record.link}` : record.address;
+      if (seen.has(key)) continue;
+      seen.add(key);
+      record.use = use;
+      listed.push(record);
+    }
+    return { records: listed, targets };
+  }
+
+  return { load, readText, readPage, classify };
+})();

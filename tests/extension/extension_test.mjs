@@ -1,0 +1,464 @@
+// The extension loaded into headless Chromium, used as a person would: the
+// toolbar button on a download page lists every link's address, the same as
+// `vantrel-cli extract --url` gives for the page's links and text; the
+// page's links get their addresses as targets; the context menu's handler
+// copies and opens; a page with a strict Content-Security-Policy works the
+// same; the page's scripts read nothing; 10,000 links list without freezing
+// the tab; and no request leaves the browser (every other host goes through
+// a proxy here that only counts).
+//   node extension_test.mjs EXTENSION_BUILD_DIR VANTREL_CLI NODE_MODULES CHROMIUM
+// With VANTREL_SHOTS=DIR, screenshots of the listing and of a replaced page go there.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+const [buildDir, cli, modulesDir, chromium] = process.argv.slice(2);
+const puppeteer = createRequire(path.resolve(modulesDir, 'index.js'))('puppeteer-core');
+const shots = process.env.VANTREL_SHOTS;
+const zh = JSON.parse(readFileSync(path.join(buildDir, 'chromium/_locales/zh_CN/messages.json'), 'utf8'));
+const en = JSON.parse(readFileSync(path.join(buildDir, 'chromium/_locales/en/messages.json'), 'utf8'));
+const say = (key, ...args) => zh[key].message.replace(/\$(\d)/g, (_, i) => String(args[Number(i) - 1]));
+
+// The links, made here from their bytes.
+const bytes = (...parts) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p, 'latin1') : p)));
+const b64 = (...parts) => bytes(...parts).toString('base64');
+const CHINESE = 'http://example.com/\xD6\xD0\xCE\xC4.zip'; // 中文 in GBK
+const THUNDER_GBK = `thunder://${b64('AA', CHINESE, 'ZZ')}`;
+const FLASHGET_TAIL = `Flashget://${b64('[FLASHGET]http://example.com/b.rar[FLASHGET]')}&18`;
+const QQDL = `qqdl://${b64('http://example.com/q.exe')}`;
+const FLASHGET_LOWER = `flashget://${b64('[FLASHGET]ftp://example.com/c.iso[FLASHGET]')}`;
+const URL_SAFE = `thunder://${b64('AAhttp://example.com/~~~?>>>ZZ').replace(/\+/g, '-').replace(/\//g, '_')}`;
+const CUT = `thunder://${b64('AAhttp://example.com/cut.zip')}`;
+const SCRIPT = `thunder://${b64('AAjavascript:alert(document.domain)ZZ')}`;
+const MAGNET = `thunder://${b64('AAmagnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567ZZ')}`;
+const OTHER = `thunder://${b64('AAgopher://example.com/1ZZ')}`;
+assert.match(URL_SAFE, /[-_]/, 'the URL-safe link has a character of its own');
+
+const escape = (text) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+const ANCHORS = [
+  ['gbk', THUNDER_GBK, '中文.zip'],
+  ['tail', FLASHGET_TAIL, 'b.rar'],
+  ['safe', URL_SAFE, 'd.bin'],
+  ['magnet', MAGNET, '磁力链接'],
+  ['script', SCRIPT, '脚本'],
+  ['plain', 'http://example.com/about', '关于'],
+];
+const TEXT_LINKS = [QQDL, FLASHGET_LOWER, CUT, OTHER, THUNDER_GBK];
+
+// The page's own script: it listens for anything the extension might say
+// and looks for anything the extension might leave in its world.
+const PAGE_SCRIPT = `
+  window.heard = [];
+  window.addEventListener('message', (event) => window.heard.push(String(event.data)));
+  document.addEventListener('copy', () => window.heard.push('copy'));
+  window.ticks = { last: performance.now(), longest: 0 };
+  setInterval(() => {
+    const now = performance.now();
+    window.ticks.longest = Math.max(window.ticks.longest, now - window.ticks.last);
+    window.ticks.last = now;
+  }, 20);`;
+
+function downloadPage(withScript) {
+  const items = ANCHORS.map(([id, href, text]) => `<li><a id="${id}" href="${escape(href)}">${text}</a></li>`);
+  const texts = TEXT_LINKS.map((link) => `<p>下载：${link} 。</p>`);
+  return `<!doctype html><html lang="zh-CN"><meta charset="utf-8"><title>下载</title>
+<style>body { font: 14px sans-serif; margin: 16px; } p, li { margin: 4px 0; word-break: break-all; }</style>
+<h1>软件下载</h1><ul>${items.join('')}</ul>${texts.join('')}
+${withScript ? `<script>${PAGE_SCRIPT}</script>` : ''}`;
+}
+
+function manyPage(count) {
+  const links = [];
+  for (let i = 0; i < count; i += 1) {
+    const address = `http://example.com/\xCE\xC4\xBC\xFE/${i}.zip`; // 文件 in GBK
+    const link = [
+      `thunder://${b64('AA', address, 'ZZ')}`,
+      `Flashget://${b64('[FLASHGET]', address, '[FLASHGET]')}`,
+      `qqdl://${b64(address)}`,
+    ][i % 3];
+    links.push(`<li><a href="${link}">${i}</a></li>`);
+  }
+  return `<!doctype html><meta charset="utf-8"><title>many</title><ul>${links.join('')}</ul><script>${PAGE_SCRIPT}</script>`;
+}
+
+// What vantrel-cli extract --json --url gives for a text (status 1 when a
+// link could not be read).
+function cliRecords(text) {
+  const run = spawnSync(cli, ['extract', '--json', '--url'], { input: text, encoding: 'utf8' });
+  assert.ok(run.status === 0 || run.status === 1, run.stderr);
+  return run.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+// The popup's text for the command line's message: the English texts are its messages.
+const errorText = (message) => {
+  const key = Object.keys(en).find((k) => k.startsWith('error_') && en[k].message === message);
+  assert.ok(key, `a text for "${message}"`);
+  return say(key);
+};
+
+let browser;
+let proxyPort;
+let server;
+let origin;
+let extensionId;
+let worker;
+let cdp;
+const served = []; // paths the test server was asked for
+const escaped = []; // requests that went for any other host (the proxy's log)
+const failures = [];
+
+before(async () => {
+  server = createServer((request, response) => {
+    served.push(request.url);
+    const [route] = request.url.split('?');
+    const pages = {
+      '/page': () => downloadPage(true),
+      '/strict': () => downloadPage(false),
+      '/many': () => manyPage(10000),
+    };
+    const headers = { 'content-type': 'text/html; charset=utf-8' };
+    // A strict policy of the page's own: no script at all, nothing fetched.
+    if (route === '/strict') headers['content-security-policy'] = "default-src 'none'; style-src 'unsafe-inline'";
+    response.writeHead(pages[route] ? 200 : 404, headers);
+    response.end(pages[route]?.() ?? '');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+
+  // Every request for another host goes to this proxy, which answers none.
+  const proxy = createServer((request, response) => {
+    escaped.push(request.url);
+    response.writeHead(502);
+    response.end();
+  });
+  proxy.on('connect', (request, socket) => {
+    escaped.push(`CONNECT ${request.url}`);
+    socket.destroy();
+  });
+  await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+  after(() => proxy.close());
+
+  proxyPort = proxy.address().port;
+  browser = await launch('zh_CN');
+  const workerTarget = await browser.waitForTarget(
+    (t) => t.type() === 'service_worker' && t.url().endsWith('/background.js'),
+  );
+  extensionId = new URL(workerTarget.url()).host;
+  worker = await workerTarget.worker();
+  cdp = await browser.target().createCDPSession();
+  await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write']);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  assert.deepEqual(failures, []);
+  // Chromium itself asks Google for updates, the time and accounts, with
+  // or without the extension; nothing else may go out.
+  const browsersOwn = /^(?:CONNECT )?(?:https?:\/\/)?[^/]*\.(?:google\.com|googleapis\.com)(?::443)?(?:\/|$)/;
+  assert.deepEqual(escaped.filter((r) => !browsersOwn.test(r)), [], 'no request left the browser');
+});
+
+// Chromium with the extension, in a language: LANGUAGE picks the UI's,
+// which the extension's texts follow (Debian's chromium-l10n has them).
+function launch(language) {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    pipe: true,
+    enableExtensions: [path.join(buildDir, 'chromium')],
+    args: [
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      `--lang=${language.replace('_', '-')}`,
+      `--proxy-server=http://127.0.0.1:${proxyPort}`,
+      '--window-size=1000,800',
+      // The browser's own calls home (updates, time, accounts), which are not the extension's.
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-pings',
+    ],
+    env: { ...process.env, LANGUAGE: language },
+  });
+}
+
+async function openPage(route) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 900, height: 700 });
+  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
+  await page.goto(`${origin}${route}`);
+  return page;
+}
+
+// The toolbar button pressed on a page's tab: its listing, once read.
+async function pressButton(page) {
+  const url = page.url();
+  const { targetInfos } = await cdp.send('Target.getTargets', { filter: [{ type: 'tab' }] });
+  const tab = targetInfos.find((t) => t.url === url);
+  const popupUrl = `chrome-extension://${extensionId}/popup.html`;
+  const opened = browser.waitForTarget((t) => t.url() === popupUrl);
+  await cdp.send('Extensions.triggerAction', { id: extensionId, targetId: tab.targetId });
+  const popup = await (await opened).asPage();
+  popup.on('pageerror', (error) => failures.push(`popup error: ${error.message}`));
+  popup.on('console', (message) => {
+    if (message.type() === 'error') failures.push(`popup console: ${message.text()}`);
+  });
+  await popup.waitForSelector('html[data-state="done"]', { timeout: 60000 });
+  return popup;
+}
+
+const rows = (popup) =>
+  popup.$$eval('#rows > li', (items) =>
+    items.map((item) => ({
+      address: item.querySelector('.address').textContent,
+      tags: Array.from(item.querySelectorAll('.tag'), (t) => t.textContent),
+      copy: item.querySelector('button.copy') !== null,
+    })),
+  );
+
+// The rows the listing should show for a page: vantrel-cli's records for
+// its links' targets and its text, each address once, tagged as the popup
+// tags them.
+async function expectedRows(page, urlForm = false) {
+  const text = await page.evaluate(() => {
+    const hrefs = Array.from(document.querySelectorAll('a[href]'), (a) => a.getAttribute('href'))
+      .filter((h) => /^(thunder|flashget|qqdl):/i.test(h));
+    return `${hrefs.join('\n')}\n${document.body.innerText}`;
+  });
+  const seen = new Set();
+  const expected = [];
+  for (const r of cliRecords(text)) {
+    const key = r.error ? `!${r.input}` : r.address;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    const tags = [say(`format_${r.format}`)];
+    if (r.error) {
+      tags.push(say('cannotRead', errorText(r.error)));
+    } else {
+      tags.push(say(`charset_${r.charset.replace(/-/g, '_')}`));
+      if (r.repairs.length)
+        tags.push(say('repaired', r.repairs.map((x) => say(`repair_${x.replace(/-/g, '_')}`)).join(say('listSeparator'))));
+      if (/^javascript:/.test(r.address)) tags.push(say('refusedTag'));
+      else if (/^gopher:/.test(r.address)) tags.push(say('notALinkTarget'));
+    }
+    const address = r.error ? r.input : urlForm ? r.url : r.address;
+    expected.push({ address, tags, copy: !r.error && !/^javascript:/.test(r.address) });
+  }
+  return expected;
+}
+
+async function clipboard(page) {
+  await page.bringToFront();
+  return page.evaluate(() => navigator.clipboard.readText());
+}
+
+const anchors = (page) =>
+  page.$$eval('a', (all) => all.map((a) => ({ id: a.id, href: a.getAttribute('href'), title: a.title })));
+
+async function checkDownloadPage(route) {
+  const page = await openPage(route);
+  const before = await anchors(page);
+  const popup = await pressButton(page);
+
+  const expected = await expectedRows(page);
+  assert.equal(expected.length, 9, "vantrel-cli's records: each address once, the cut link among them");
+  assert.deepEqual(await rows(popup), expected);
+  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('found', 9, 8, 1));
+  // Spot checks of what the table above holds.
+  const listed = await rows(popup);
+  assert.equal(listed[0].address, 'http://example.com/中文.zip');
+  assert.equal(listed[1].address, 'http://example.com/b.rar', 'the FlashGet link without its & tail');
+  assert.ok(listed.some((r) => r.tags.includes('已修复：URL 安全的 Base64')));
+
+  // The URL form, remembered as the user's choice.
+  await popup.click('#urlForm');
+  assert.deepEqual(await rows(popup), await expectedRows(page, true));
+  assert.equal((await rows(popup))[0].address, 'http://example.com/%D6%D0%CE%C4.zip');
+  await popup.click('#urlForm');
+
+  // The page's own scripts saw nothing of it.
+  if (route === '/page') {
+    assert.deepEqual(
+      await page.evaluate(() => ({
+        heard: window.heard,
+        globals: [typeof vantrelPage, typeof VantrelReader, typeof createVantrel],
+        runtime: typeof globalThis.chrome?.runtime?.sendMessage,
+        text: document.documentElement.outerHTML.includes('example.com/b.rar'),
+      })),
+      { heard: [], globals: ['undefined', 'undefined', 'undefined'], runtime: 'undefined', text: false },
+    );
+  }
+
+  await popup.click('#replace');
+  await popup.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已替换'));
+  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('replaced', 4));
+  const afterReplace = Object.fromEntries((await anchors(page)).map((a) => [a.id, a]));
+  const original = Object.fromEntries(before.map((a) => [a.id, a]));
+  const [gbk, tail, safe] = cliRecords(`${THUNDER_GBK}\n${FLASHGET_TAIL}\n${URL_SAFE}\n`);
+  assert.deepEqual(afterReplace.gbk, { id: 'gbk', href: gbk.url, title: gbk.address });
+  assert.deepEqual(afterReplace.tail, { id: 'tail', href: tail.url, title: tail.address });
+  assert.deepEqual(afterReplace.safe, { id: 'safe', href: safe.url, title: safe.address });
+  assert.equal(afterReplace.magnet.href, 'magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567');
+  // javascript: is never a target; other links stay as they were.
+  assert.deepEqual(afterReplace.script, original.script);
+  assert.deepEqual(afterReplace.plain, original.plain);
+
+  // A row's copy button on one page, the one for all of them on the other.
+  // Reading the clipboard in the tab takes the focus, which closes the popup.
+  if (route === '/page') {
+    await popup.click('#rows > li:first-child button.copy');
+    await popup.waitForFunction(() => document.querySelector('#status').textContent === '已复制。');
+    assert.equal(await clipboard(page), 'http://example.com/中文.zip');
+  } else {
+    await popup.click('#copyAll');
+    await popup.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 '));
+    assert.equal(await clipboard(page), expected.filter((r) => r.copy).map((r) => r.address).join('\n'));
+  }
+  if (!popup.isClosed()) await popup.close();
+  return page;
+}
+
+test('the listing and the replaced links are vantrel-cli extract --url’s addresses', async () => {
+  const page = await checkDownloadPage('/page');
+  if (shots) {
+    // The targets shown beside each link, for the picture only.
+    await page.evaluate(() => {
+      for (const a of document.querySelectorAll('a')) {
+        const note = document.createElement('small');
+        note.style.color = '#555';
+        note.textContent = `  → ${a.getAttribute('href')}  (title: ${a.title || '—'})`;
+        a.after(note);
+      }
+    });
+    await page.screenshot({ path: path.join(shots, 'extension-replaced.png') });
+  }
+  await page.close();
+});
+
+test('a page with a strict Content-Security-Policy of its own works the same', async () => {
+  const page = await checkDownloadPage('/strict');
+  await page.close();
+});
+
+test('the context menu copies and opens the address; javascript: is refused', async () => {
+  const page = await openPage('/page');
+  await page.bringToFront();
+  const tab = await worker.evaluate(async () => (await chrome.tabs.query({ active: true, lastFocusedWindow: true }))[0]);
+  assert.equal(tab.url, undefined, 'the handler sees no page address it was not given');
+  // Chromium hands the handler the link as it parsed it.
+  const linkUrl = await page.$eval('#tail', (a) => a.href);
+  const click = (menuItemId, link) =>
+    worker.evaluate((info, t) => handleMenuClick(info, t), { menuItemId, linkUrl: link }, tab);
+
+  const [tail] = cliRecords(`${FLASHGET_TAIL}\n`);
+  const copied = await click('vantrel-copy', linkUrl);
+  assert.equal(copied.action, 'copied');
+  assert.equal(copied.text, tail.address);
+  assert.equal(await clipboard(page), tail.address);
+
+  // Opened in a new tab: a GBK address as its bytes, here on the test server.
+  const local = `thunder://${b64('AA', `${origin}/\xD6\xD0\xCE\xC4.zip`, 'ZZ')}`;
+  const newTab = browser.waitForTarget((t) => t.url().startsWith(`${origin}/%D6%D0`));
+  const opened = await click('vantrel-open', local);
+  assert.equal(opened.action, 'opened-tab');
+  assert.equal(opened.text, `${origin}/%D6%D0%CE%C4.zip`);
+  await (await (await newTab).asPage()).close();
+  assert.ok(served.includes('/%D6%D0%CE%C4.zip'));
+
+  const refused = await click('vantrel-open', SCRIPT);
+  assert.equal(refused.action, 'none');
+  assert.equal(refused.use.kind, 'refused');
+  assert.equal((await click('vantrel-copy', SCRIPT)).action, 'none');
+  const cut = await click('vantrel-copy', CUT);
+  assert.equal(cut.action, 'none');
+  assert.equal(cut.record.error, 'cut-short');
+  assert.equal(await clipboard(page), tail.address, 'nothing else copied');
+
+  // The menu exists, on links of the three schemes.
+  assert.equal(await worker.evaluate(() => chrome.contextMenus.update('vantrel-copy', {}).then(() => 'ok')), 'ok');
+  assert.deepEqual(await worker.evaluate(() => [chrome.i18n.getMessage('menuCopy'), chrome.i18n.getMessage('menuOpen')]),
+    ['复制真实地址', '打开真实地址']);
+  await page.close();
+});
+
+test('no site is granted and nothing runs by itself until the user asks', async () => {
+  assert.deepEqual(
+    await worker.evaluate(async () => ({
+      origins: (await chrome.permissions.getAll()).origins,
+      scripts: await chrome.scripting.getRegisteredContentScripts(),
+      manifest: chrome.runtime.getManifest().host_permissions ?? [],
+    })),
+    { origins: [], scripts: [], manifest: [] },
+  );
+});
+
+test('a page script cannot ask the extension to read', async () => {
+  const page = await openPage('/page');
+  const answer = await page.evaluate(async (id, link) => {
+    try {
+      return await chrome.runtime.sendMessage(id, { type: 'vantrel-read-links', hrefs: [link] });
+    } catch (error) {
+      return `refused: ${error.message}`;
+    }
+  }, extensionId, THUNDER_GBK);
+  assert.match(String(answer), /^refused/);
+  await page.close();
+});
+
+test('10,000 links listed without freezing the tab', async () => {
+  const page = await openPage('/many');
+  await page.evaluate(() => {
+    window.ticks.longest = 0;
+    window.ticks.last = performance.now();
+  });
+  const started = performance.now();
+  const popup = await pressButton(page);
+  const elapsed = performance.now() - started;
+  const longest = await page.evaluate(() => window.ticks.longest);
+  console.log(`10,000 links: listed in ${Math.round(elapsed)} ms from the button; the tab's longest pause ${Math.round(longest)} ms`);
+  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('found', 10000, 10000, 0));
+  // A margin that holds on a loaded 2-core machine: the tab answers well within a second.
+  assert.ok(longest < 1000, `the tab paused for ${longest} ms`);
+  assert.ok((await rows(popup)).length < 40, 'only the rows in view are drawn');
+  if (shots) await popup.screenshot({ path: path.join(shots, 'extension-listing-10000.png') });
+  await popup.$eval('#viewport', (v) => {
+    v.scrollTop = v.scrollHeight;
+  });
+  await popup.waitForFunction(() =>
+    Array.from(document.querySelectorAll('.address')).some((a) => a.textContent.endsWith('/9999.zip')));
+  await popup.click('#replace');
+  await popup.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已替换'));
+  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('replaced', 10000));
+  assert.equal(await page.$eval('li:last-child a', (a) => a.getAttribute('href')), 'http://example.com/%CE%C4%BC%FE/9999.zip');
+  await popup.close();
+  await page.close();
+});
+
+test('in an English browser its texts are English', async () => {
+  const english = await launch('en_US');
+  try {
+    const target = await english.waitForTarget((t) => t.type() === 'service_worker' && t.url().endsWith('/background.js'));
+    const englishWorker = await target.worker();
+    assert.deepEqual(
+      await englishWorker.evaluate(() => [
+        chrome.runtime.getManifest().name,
+        chrome.i18n.getMessage('menuCopy'),
+        chrome.i18n.getMessage('menuOpen'),
+      ]),
+      ['Vantrel real addresses', 'Copy the real address', 'Open the real address'],
+    );
+  } finally {
+    await english.close();
+  }
+});
+
+test('the listing screenshot', { skip: !shots }, async () => {
+  const page = await openPage('/page?shot');
+  const popup = await pressButton(page);
+  await popup.screenshot({ path: path.join(shots, 'extension-listing.png') });
+  await popup.close();
+  await page.close();
+});
