@@ -229,8 +229,8 @@ void Commands::Reader::readLinks(LinkFormat format)
     std::string().swap(input);
     window_.showOutput(ShownText(std::move(addresses)));
     if (unread > 0)
-        commands_.tell(Icon::Error,
-             named == LinkFormat::Flashget ? linesWithoutFlashgetAddress(unread) : linesWithoutThunderAddress(unread));
+        commands_.tell(Icon::Error, named == LinkFormat::Flashget ? linesWithoutFlashgetAddress(unread)
+                                                                  : linesWithoutThunderAddress(unread));
 }
 
 void Commands::tell(Icon icon, std::u16string_view message)
