@@ -35,9 +35,14 @@ if(VANTREL_BUILD_WEB AND NOT EMSCRIPTEN)
 endif()
 # Off: only the portable code, as processors other than x86 run it; CI
 # builds and tests it so.
-option(VANTREL_SIMD "Use the x86 SIMD steps (SSE2, SSSE3, AVX2) where the compiler and processor have them" ON)
+option(VANTREL_SIMD "Use the SIMD steps (x86: SSE2, SSSE3, AVX2; WebAssembly: SIMD128) where the compiler and processor have them" ON)
 if(NOT VANTREL_SIMD)
     add_compile_definitions(VANTREL_NO_SIMD)
+elseif(EMSCRIPTEN)
+    # WebAssembly's 128-bit SIMD, and bulk memory (memcpy as one instruction):
+    # every browser of the last years runs them, and Node from 16 on.
+    add_compile_options(-msimd128 -mbulk-memory)
+    add_link_options(-msimd128 -mbulk-memory)
 endif()
 
 if(PROJECT_IS_TOP_LEVEL)

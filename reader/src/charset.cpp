@@ -9,6 +9,8 @@
 #include "gbk_backend.h"
 #include "unicode.h"
 
+#include "vantrel_sse2.h"
+
 namespace vantrel {
 
 namespace {
@@ -42,7 +44,7 @@ constexpr bool isContinuation(unsigned char b) noexcept
 }
 
 // Length of the ASCII run at the start of `bytes`: sixteen bytes a step with
-// SSE2 (every x86-64 processor), eight elsewhere.
+// SSE2 (every x86-64 processor) or SIMD128 (WebAssembly), eight elsewhere.
 std::size_t asciiPrefix(std::string_view bytes) noexcept
 {
     std::size_t i = 0;
@@ -50,6 +52,11 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
         if (const int high = _mm_movemask_epi8(v); high != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    }
+#elif VANTREL_WASM_SIMD
+    for (; i + 16 <= bytes.size(); i += 16) {
+        if (const auto high = wasm_i8x16_bitmask(wasm_v128_load(bytes.data() + i)); high != 0)
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
     }
 #endif
@@ -66,7 +73,7 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
 
 // How many of the sixteen bytes from `at` on, all in the text, lead as
 // ASCII (with `zeroStops`, ASCII other than zero); 0 where no such step can
-// be taken (too near the end, or no SSE2). Inline, for texts where ASCII and
+// be taken (too near the end, or no SIMD). Inline, for texts where ASCII and
 // other characters alternate: a call for each short run would cost more.
 inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size,
                              bool zeroStops = false) noexcept
@@ -77,6 +84,14 @@ inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::si
         auto stop = static_cast<unsigned>(_mm_movemask_epi8(v));
         if (zeroStops)
             stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        return stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
+    }
+#elif VANTREL_WASM_SIMD
+    if (at + 16 <= size) {
+        const v128_t v = wasm_v128_load(bytes + at);
+        auto stop = static_cast<unsigned>(wasm_i8x16_bitmask(v));
+        if (zeroStops)
+            stop |= static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(v, wasm_i8x16_splat(0))));
         return stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
     }
 #else
@@ -229,8 +244,8 @@ constexpr std::size_t CHUNK_UNITS = 4096;
 
 // Copies the run of ASCII characters other than zero at the start of `in`,
 // eight at a time, narrowed to bytes; returns how many it copied (it may
-// leave a few for the caller). SSE2, which every x86-64 processor has,
-// where the compiler offers it; elsewhere a plain loop.
+// leave a few for the caller). SSE2, which every x86-64 processor has, or
+// WebAssembly's SIMD128, where the compiler offers it; elsewhere a plain loop.
 std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 {
     std::size_t i = 0;
@@ -244,6 +259,17 @@ std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
         if (_mm_movemask_epi8(ascii) != 0xFFFF)
             break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+        out += 8;
+    }
+#elif VANTREL_WASM_SIMD
+    for (; i + 8 <= n; i += 8) {
+        const v128_t v = wasm_v128_load(in + i);
+        // 1 to 0x7F, compared as unsigned units.
+        const v128_t ascii =
+            wasm_v128_and(wasm_u16x8_gt(v, wasm_u16x8_splat(0)), wasm_u16x8_lt(v, wasm_u16x8_splat(0x80)));
+        if (!wasm_i16x8_all_true(ascii))
+            break;
+        wasm_v128_store64_lane(out, wasm_u8x16_narrow_i16x8(v, v), 0);
         out += 8;
     }
 #else

@@ -21,12 +21,14 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 
 #include "AboutWindow.h"
 #include "MainWindow.h"
 #include "Program.h"
 #include "TextBox.h"
 #include "gb2312.h"
+#include "stroke_darkness.h"
 #include "vantrel/charset.h"
 #include "vantrel/links.h"
 
@@ -273,6 +275,7 @@ private slots:
     void textsFitTheirControls();
     void websiteButtonOpensTheCommunityPage();
     void controlsKeepTheirPlaces();
+    void songControlsReadAsEnabled();
     void largeTextsArriveWhole();
     void openedLinksShowTheirAddresses();
 
@@ -815,6 +818,29 @@ void MainWindowTest::controlsKeepTheirPlaces()
         QVERIFY2(face.contains(u"SimSun"_qs) || face.contains(u"Ming"_qs) || face.contains(u"Serif"_qs),
                  qPrintable(face));
     }
+}
+
+// How dark a control's text reads (test_support::strokeDarkness), inside its frame.
+double textDarkness(QWidget* control)
+{
+    const QImage image = control->grab()
+                             .toImage()
+                             .convertToFormat(QImage::Format_Grayscale8)
+                             .copy(control->rect().adjusted(4, 4, -4, -4));
+    std::vector<std::uint8_t> grey;
+    for (int y = 0; y < image.height(); ++y)
+        grey.insert(grey.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
+    return test_support::strokeDarkness(grey, image.width(), image.height());
+}
+
+// The copy button asks for SimSun. The face standing in for it here, AR PL
+// UMing, has strokes so thin at that size that anti-aliased they draw grey,
+// and the button looks disabled beside the paste button under it.
+void MainWindowTest::songControlsReadAsEnabled()
+{
+    const double copy = textDarkness(button("按钮3"));
+    const double paste = textDarkness(button("按钮4"));
+    QVERIFY2(copy >= paste, qPrintable(u"copy %1, paste %2"_qs.arg(copy).arg(paste)));
 }
 
 void MainWindowTest::largeTextsArriveWhole()
