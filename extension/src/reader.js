@@ -21,9 +21,30 @@ var VantrelReader = (() => {
     return loading;
   }
 
+  // The module's records are `vantrel-cli extract --json`'s: the link as
+  // "input", the error's key as "code" and its English as "error". Here a
+  // record is {line, link, format, address, url, charset, repairs, error
+  // (the key, or null), message}; an older module's records (the link as
+  // "link", the key as "error", the English as "message") read the same.
+  function ownRecord(r) {
+    const code = 'code' in r ? r.code : (r.error ?? null);
+    return {
+      line: r.line,
+      link: r.input ?? r.link ?? null,
+      format: r.format ?? null,
+      address: r.address ?? null,
+      url: r.url ?? null,
+      charset: r.charset ?? null,
+      repairs: r.repairs ?? [],
+      error: code || null,
+      message: 'code' in r ? r.error : (r.message ?? null),
+    };
+  }
+
   function call(module, name, ...args) {
     const result = module[name](...args);
-    return JSON.parse(decoder.decode(module.HEAPU8.subarray(result, result + module._vantrel_result_size())));
+    const records = JSON.parse(decoder.decode(module.HEAPU8.subarray(result, result + module._vantrel_result_size())));
+    return records.map(ownRecord);
   }
 
   // The module reads one text at a time: texts wait for the one before.

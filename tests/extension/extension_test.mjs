@@ -45,6 +45,7 @@ const ANCHORS = [
   ['safe', URL_SAFE, 'd.bin'],
   ['magnet', MAGNET, '磁力链接'],
   ['script', SCRIPT, '脚本'],
+  ['other', OTHER, 'gopher'],
   ['plain', 'http://example.com/about', '关于'],
 ];
 const TEXT_LINKS = [QQDL, FLASHGET_LOWER, CUT, OTHER, THUNDER_GBK];
@@ -302,8 +303,9 @@ async function checkDownloadPage(route) {
   assert.deepEqual(afterReplace.tail, { id: 'tail', href: tail.url, title: tail.address });
   assert.deepEqual(afterReplace.safe, { id: 'safe', href: safe.url, title: safe.address });
   assert.equal(afterReplace.magnet.href, 'magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567');
-  // javascript: is never a target; other links stay as they were.
+  // javascript: is never a target, nor is any other scheme; other links stay as they were.
   assert.deepEqual(afterReplace.script, original.script);
+  assert.deepEqual(afterReplace.other, original.other);
   assert.deepEqual(afterReplace.plain, original.plain);
 
   // A row's copy button on one page, the one for all of them on the other.
