@@ -65,8 +65,10 @@
     meta.className = 'meta';
     if (record.format) tag(meta, t(`format_${record.format}`));
     if (record.error) {
-      const reason = t(`error_${String(record.error).replace(/-/g, '_')}`);
-      tag(meta, t('cannotRead', reason === `error_${record.error}` ? record.message : reason), true);
+      // A key this version has no text for says the module's English.
+      const key = `error_${String(record.error).replace(/-/g, '_')}`;
+      const reason = t(key);
+      tag(meta, t('cannotRead', reason === key ? (record.message ?? record.error) : reason), true);
     } else {
       tag(meta, t(`charset_${record.charset.replace(/-/g, '_')}`));
       if (record.repairs.length)
