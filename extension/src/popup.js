@@ -65,10 +65,7 @@
     meta.className = 'meta';
     if (record.format) tag(meta, t(`format_${record.format}`));
     if (record.error) {
-      // A key this version has no text for says the module's English.
-      const key = `error_${String(record.error).replace(/-/g, '_')}`;
-      const reason = t(key);
-      tag(meta, t('cannotRead', reason === key ? (record.message ?? record.error) : reason), true);
+      tag(meta, t('cannotRead', VantrelReader.errorText(record)), true);
     } else {
       tag(meta, t(`charset_${record.charset.replace(/-/g, '_')}`));
       if (record.repairs.length)

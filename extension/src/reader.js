@@ -125,5 +125,12 @@ var VantrelReader = (() => {
     return { records: listed, targets };
   }
 
-  return { load, readText, readPage, classify };
+  // Why a link cannot be read, in the browser's language; a key this
+  // version has no text for says the module's English.
+  function errorText(record) {
+    const text = api.i18n.getMessage(`error_${String(record.error).replace(/-/g, '_')}`);
+    return text || record.message || String(record.error);
+  }
+
+  return { load, readText, readPage, classify, errorText };
 })();

@@ -378,6 +378,12 @@ test('the context menu copies and opens the address; javascript: is refused', as
   assert.equal(cut.action, 'none');
   assert.equal(cut.record.error, 'cut-short');
   assert.equal(await clipboard(page), tail.address, 'nothing else copied');
+  // What could not be done shows on the tab's button until a command works.
+  const badge = () => worker.evaluate((tabId) => chrome.action.getBadgeText({ tabId }), tab.id);
+  assert.equal(await badge(), '!');
+  assert.equal(await worker.evaluate((tabId) => chrome.action.getTitle({ tabId }), tab.id), say('cannotRead', say('error_cut_short')));
+  assert.equal((await click('vantrel-copy', linkUrl)).action, 'copied');
+  assert.equal(await badge(), '');
 
   // The menu exists, on links of the three schemes.
   assert.equal(await worker.evaluate(() => chrome.contextMenus.update('vantrel-copy', {}).then(() => 'ok')), 'ok');
