@@ -23,11 +23,11 @@ var VantrelReader = (() => {
 
   // The module's records are `vantrel-cli extract --json`'s: the link as
   // "input", the error's key as "code" and its English as "error". Here a
-  // record is {line, link, format, address, url, charset, repairs, error
-  // (the key, or null), message}; an older module's records (the link as
-  // "link", the key as "error", the English as "message") read the same.
+  // record is {line, link, format, address, url, charset, repairs, code,
+  // error}, from an older module's records too (the link as "link", the key
+  // as "error", the English as "message").
   function ownRecord(r) {
-    const code = 'code' in r ? r.code : (r.error ?? null);
+    const older = !('code' in r);
     return {
       line: r.line,
       link: r.input ?? r.link ?? null,
@@ -36,8 +36,8 @@ var VantrelReader = (() => {
       url: r.url ?? null,
       charset: r.charset ?? null,
       repairs: r.repairs ?? [],
-      error: code || null,
-      message: 'code' in r ? r.error : (r.message ?? null),
+      code: (older ? r.error : r.code) || null,
+      error: (older ? r.message : r.error) || null,
     };
   }
 
@@ -50,8 +50,7 @@ var VantrelReader = (() => {
   // The module reads one text at a time: texts wait for the one before.
   let queue = Promise.resolve();
 
-  // Every link in `text`, as records {line, link (when not read), format,
-  // address, url, charset, repairs, error, message}. `pause` is awaited
+  // Every link in `text`, as records (see ownRecord). `pause` is awaited
   // between pieces (the popup paints meanwhile).
   function readText(text, pause = null) {
     const run = queue.then(async () => {
@@ -128,8 +127,8 @@ var VantrelReader = (() => {
   // Why a link cannot be read, in the browser's language; a key this
   // version has no text for says the module's English.
   function errorText(record) {
-    const text = api.i18n.getMessage(`error_${String(record.error).replace(/-/g, '_')}`);
-    return text || record.message || String(record.error);
+    const text = api.i18n.getMessage(`error_${String(record.code).replace(/-/g, '_')}`);
+    return text || record.error;
   }
 
   return { load, readText, readPage, classify, errorText };

@@ -376,7 +376,7 @@ test('the context menu copies and opens the address; javascript: is refused', as
   assert.equal((await click('vantrel-copy', SCRIPT)).action, 'none');
   const cut = await click('vantrel-copy', CUT);
   assert.equal(cut.action, 'none');
-  assert.equal(cut.record.error, 'cut-short');
+  assert.equal(cut.record.code, 'cut-short');
   assert.equal(await clipboard(page), tail.address, 'nothing else copied');
   // What could not be done shows on the tab's button until a command works.
   const badge = () => worker.evaluate((tabId) => chrome.action.getBadgeText({ tabId }), tab.id);
