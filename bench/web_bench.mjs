@@ -1,15 +1,18 @@
 // The offline page's figures: its size, the time from loading it to the
-// first possible conversion in headless Chromium, and links read per second
-// in the page beside the native vantrel-cli extract on the same file (one
-// thread). Medians, with the range in brackets.
+// first possible conversion in headless Chromium, and for 10,000 links and a
+// 20 MB page: links read per second in the page beside the native
+// vantrel-cli extract on the same file (one thread), the time from Convert to
+// the first progress shown, for the file opened and for the text pasted, and
+// the longest main-thread task while converting. Medians, with the range in
+// brackets.
 //   node bench/web_bench.mjs PAGE VANTREL_CLI NODE_MODULES [CHROMIUM]
 // `make web-bench` builds what it needs and runs it.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 const [pagePath, cli, modulesDir, chromium = '/usr/bin/chromium'] = process.argv.slice(2);
@@ -20,9 +23,11 @@ if (!modulesDir) {
 const puppeteer = createRequire(path.resolve(modulesDir, 'index.js'))('puppeteer-core');
 const here = path.dirname(new URL(import.meta.url).pathname);
 
-const LOADS = 15;
-const RUNS = 7;
+const LOADS = 10;
+const RUNS = 5;
+const BIG_RUNS = 3;
 const LINKS = 10000;
+const PAGE_BYTES = 20 * 1000 * 1000;
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -32,8 +37,9 @@ const median = (values) => {
 const summary = (values, digits = 0) =>
   `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)})`;
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
+const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
 
-console.log(`machine: ${cpus().length} cores, ${cpus()[0].model}; load: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+console.log(`machine: ${cpus().length} cores, ${cpus()[0].model}; load: ${load()}`);
 
 // Size: the one file, whole and gzipped, and the module's share of it.
 const html = readFileSync(pagePath);
@@ -41,18 +47,49 @@ const wasm = /<script type="application\/wasm;base64" id="module">([^<]*)<\/scri
 console.log(`\npage ${path.basename(pagePath)}: ${kib(html.length)}, gzipped (level 9) ${kib(gzipSync(html, { level: 9 }).length)}`);
 console.log(`  of which the module: ${kib(Buffer.from(wasm, 'base64').length)} of WebAssembly, ${kib(wasm.length)} as Base64`);
 
-// The benchmark's input: bench/make_links.py's reproducible links, a fifth with Chinese.
+// The inputs: bench/make_links.py's reproducible links (a fifth with
+// Chinese), 10,000 of them one a line, and as many as fill 20 MB of a web
+// page, each in a list item; and one link, for the command's start-up.
 const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-web-bench-'));
-spawnSync('python3', [path.join(here, 'make_links.py'), String(LINKS), folder], { stdio: 'inherit' });
-const linksFile = path.join(folder, 'links.txt');
-const linksBytes = readFileSync(linksFile).length;
+const makeLinks = (count, into) => {
+  spawnSync('python3', [path.join(here, 'make_links.py'), String(count), into], { stdio: 'inherit' });
+  return readFileSync(path.join(into, 'links.txt'), 'latin1').split('\n').filter(Boolean);
+};
+const smallFile = path.join(folder, 'links.txt');
+makeLinks(LINKS, folder);
+const bigFolder = mkdtempSync(path.join(folder, 'big-'));
+const items = [];
+let bigSize = 0;
+for (const [i, link] of makeLinks(150000, bigFolder).entries()) {
+  const item = `<li><a href="${link}">文件 ${i + 1}</a></li>\n`;
+  if (bigSize + Buffer.byteLength(item) > PAGE_BYTES) break;
+  items.push(item);
+  bigSize += Buffer.byteLength(item);
+}
+const bigFile = path.join(folder, 'page.html');
+const bigText = `<!doctype html><meta charset="utf-8"><title>下载</title><ul>\n${items.join('')}</ul>\n`;
+writeFileSync(bigFile, bigText);
+const oneFile = path.join(folder, 'one.txt');
+writeFileSync(oneFile, `${readFileSync(smallFile, 'latin1').split('\n')[0]}\n`);
+const inputs = [
+  { name: `${LINKS.toLocaleString('en')} links`, file: smallFile, links: LINKS, runs: RUNS },
+  { name: `a ${(Buffer.byteLength(bigText) / 1e6).toFixed(1)} MB page`, file: bigFile, links: items.length, runs: BIG_RUNS },
+];
 
+// Served from 127.0.0.1, where the clipboard can be granted for the paste.
+const server = createServer((request, response) => {
+  response.writeHead(request.url === '/' ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
+  response.end(request.url === '/' ? html : '');
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await puppeteer.launch({
   executablePath: chromium,
   headless: true,
+  protocolTimeout: 600000,
   args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
 });
-const url = pathToFileURL(path.resolve(pagePath)).href;
+await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
 
 async function openPage() {
   const page = await browser.newPage();
@@ -62,68 +99,101 @@ async function openPage() {
 }
 
 // Load to ready: a fresh page each time; the page marks the moment its
-// Convert button becomes usable, in ms from the start of navigation, and the
-// end of the work it does then to have the module compiled fully.
+// Convert button becomes usable, in ms from the start of navigation.
 const ready = [];
-const warm = [];
 for (let i = 0; i < LOADS; i += 1) {
   const page = await openPage();
-  await page.waitForFunction(() => performance.getEntriesByName('vantrel-warm').length > 0);
   ready.push(await page.evaluate(() => performance.getEntriesByName('vantrel-ready')[0].startTime));
-  warm.push(await page.evaluate(() => performance.getEntriesByName('vantrel-warm')[0].startTime));
   await page.close();
 }
-console.log(`\nload to ready in headless Chromium (file://, ${LOADS} fresh pages): ${summary(ready, 1)} ms`);
-console.log(`  and to the end of the start-up work that compiles the module fully: ${summary(warm, 1)} ms`);
+console.log(`\nload to ready in headless Chromium (${LOADS} fresh pages): ${summary(ready, 1)} ms`);
 
-// Links per second: the page reads the file opened through its file picker,
-// keeps every result and shows the first rows (the rest as the list is
-// scrolled); vantrel-cli extract reads the same file to /dev/null. The page
-// both at once when ready and after its start-up work, as after a paste.
-// Interleaved, so that the machine's other work weighs on all alike.
-async function pageRun(afterWarmUp) {
+// While converting, the browser reports the page's main-thread tasks over
+// 50 ms (long tasks): the longest of them, 0 for none.
+const watch = () => {
+  window.longTask = 0;
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.longTask = Math.max(window.longTask, entry.duration);
+  }).observe({ type: 'longtask' });
+};
+
+// One conversion in a fresh page: the file opened through the file picker,
+// or the text pasted (taken aside, then Convert). The page keeps every result
+// and shows the first rows; from Convert to the last result is its time.
+async function pageRun(input, pasted) {
   const page = await openPage();
-  if (afterWarmUp) await page.waitForFunction(() => performance.getEntriesByName('vantrel-warm').length > 0);
-  await page.evaluate(() => {
-    window.longestTask = 0;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
-    }).observe({ type: 'longtask' });
+  let pasteMs = null;
+  if (pasted) {
+    const text = readFileSync(input.file, 'utf8');
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.focus('#input');
+    const start = Date.now();
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyV', { commands: ['Paste'] });
+    await page.keyboard.up('Control');
+    await page.waitForSelector('#file:not([hidden])');
+    pasteMs = Date.now() - start;
+    await page.evaluate(watch);
+    await page.click('#convert');
+  } else {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
+    await page.evaluate(watch);
+    await chooser.accept([input.file]);
+  }
+  await page.waitForSelector('html[data-state="done"]', { timeout: 300000 });
+  const result = await page.evaluate(() => {
+    const run = performance.getEntriesByName('vantrel-run', 'mark')[0].startTime;
+    return {
+      ms: performance.getEntriesByName('vantrel-run', 'measure')[0].duration,
+      first: performance.getEntriesByName('vantrel-progress')[0].startTime - run,
+      read: Number(/(\d+) 个已读出/.exec(document.querySelector('#status').textContent)?.[1]),
+      longTask: window.longTask,
+    };
   });
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
-  await chooser.accept([linksFile]);
-  await page.waitForSelector('html[data-state="done"]');
-  const { ms, read, task } = await page.evaluate(() => ({
-    ms: performance.getEntriesByName('vantrel-run', 'measure')[0].duration,
-    // The summary, as the page shows it: how many were found and read.
-    read: Number(/(\d+) 个已读出/.exec(document.querySelector('#status').textContent)?.[1]),
-    task: window.longestTask,
-  }));
-  if (read !== LINKS) throw new Error(`the page read ${read} of ${LINKS} links`);
   await page.close();
-  return { rate: (LINKS * 1000) / ms, task };
+  if (result.read !== input.links) throw new Error(`the page read ${result.read} of ${input.links} links`);
+  return { rate: (input.links * 1000) / result.ms, pasteMs, ...result };
 }
 
-const cold = [];
-const warmed = [];
-const nativeRuns = [];
-for (let i = 0; i < RUNS; i += 1) {
-  cold.push(await pageRun(false));
-  warmed.push(await pageRun(true));
+// The command's time on the file less its time on one link: its start-up
+// (loading, ICU) does not count, as the page's does not. On a machine busy
+// with other work, the best of several runs is the steadiest figure.
+function cliSeconds(file) {
   const start = process.hrtime.bigint();
-  const result = spawnSync(cli, ['extract', linksFile], { stdio: ['ignore', 'ignore', 'inherit'] });
-  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const result = spawnSync(cli, ['extract', file], { stdio: ['ignore', 'ignore', 'inherit'] });
   if (result.status !== 0) throw new Error(`vantrel-cli extract: status ${result.status}`);
-  nativeRuns.push(LINKS / seconds);
+  return Number(process.hrtime.bigint() - start) / 1e9;
+}
+const startup = [];
+for (let i = 0; i < 15; i += 1) startup.push(cliSeconds(oneFile));
+const cliStartup = Math.min(...startup);
+
+console.log(`\nlinks read per second, start-up excluded on both sides: vantrel-cli extract (one thread, output to`);
+console.log(`/dev/null) less its start-up, the best of 15 runs on one link: ${(cliStartup * 1000).toFixed(1)} ms; the page from Convert to`);
+console.log('its last result, the module ready. Interleaved, so that the machine\'s other work weighs on all alike;');
+console.log('the ratio of the medians, then of the best runs.');
+for (const input of inputs) {
+  const native = [];
+  const opened = [];
+  const pasted = [];
+  for (let i = 0; i < input.runs; i += 1) {
+    native.push(input.links / Math.max(1e-6, cliSeconds(input.file) - cliStartup));
+    opened.push(await pageRun(input, false));
+    if (input.file === bigFile) pasted.push(await pageRun(input, true));
+  }
+  console.log(`\n${input.name} (${input.links} links, ${kib(readFileSync(input.file).length)}), ${input.runs} runs each:`);
+  console.log(`  vantrel-cli extract:   ${summary(native)} links/s`);
+  for (const [name, runs] of [['file opened', opened], ['text pasted', pasted]]) {
+    if (!runs.length) continue;
+    const rates = runs.map((r) => r.rate);
+    const ratios = [median(rates) / median(native), Math.max(...rates) / Math.max(...native)];
+    console.log(`  page, ${`${name}:`.padEnd(15)}${summary(rates)} links/s, ${ratios.map((r) => r.toFixed(2)).join(' / ')} of native`);
+    console.log(`    Convert to first progress ${summary(runs.map((r) => r.first))} ms;` +
+      ` longest main-thread task ${summary(runs.map((r) => r.longTask))} ms (0: none over 50 ms)`);
+    if (runs[0].pasteMs !== null) console.log(`    the paste taken aside in ${summary(runs.map((r) => r.pasteMs))} ms`);
+  }
 }
 await browser.close();
+server.close();
 rmSync(folder, { recursive: true });
-
-console.log(`\nlinks read per second, ${LINKS} links (${kib(linksBytes)}), ${RUNS} runs each:`);
-console.log(`  vantrel-cli extract (one thread, whole process):    ${summary(nativeRuns)}`);
-for (const [name, runs] of [['page, converting as soon as it is ready', cold], ['page, after its start-up work', warmed]]) {
-  const rates = runs.map((r) => r.rate);
-  console.log(`  ${`${name}:`.padEnd(50)} ${summary(rates)}, ${(median(rates) / median(nativeRuns)).toFixed(2)} of native;` +
-    ` longest task ${summary(runs.map((r) => r.task))} ms`);
-}
-console.log(`load after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+console.log(`\nload after: ${load()}`);

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "platform.h"
 #include "streams.h"
+#include "vantrel/app/startup.h"
 #include "vantrel/version.h"
 
 using namespace vantrel;
@@ -160,8 +161,8 @@ int run(int argc, char** argv)
     options.to = to.value_or(LinkFormat::Thunder);
 
     Reporter reporter(PROGRAM, quiet, true);
-    if (!GbkConverter::systemHasGbk()) {
-        reporter.error("this system has no GBK converter");
+    if (!app::systemHasGbk()) {
+        reporter.error(app::NO_GBK_CONVERTER_LINE);
         return TROUBLE;
     }
     if (decode->parsed())

@@ -11,10 +11,7 @@
 #include <thread>
 
 #include "streams.h"
-
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#endif
+#include "vantrel_sse2.h"
 
 namespace vantrel::cli {
 
@@ -30,7 +27,7 @@ std::uint64_t countLines(std::string_view bytes)
 {
     std::uint64_t count = 0;
     std::size_t i = 0;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));

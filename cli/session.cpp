@@ -112,12 +112,22 @@ void unescapeIfAsked(const Options& options, Reading& reading)
 
 void appendAddress(const Reading& reading, const Options& options, GbkConverter& gbk, std::string& out)
 {
-    if (options.raw)
+    if (options.raw) {
         out.append(reading.address);
-    else if (options.url)
+    } else if (options.url) {
         appendAsUrl(reading.address, out);
-    else
+    } else {
+        const std::size_t at = out.size();
         appendAsUtf8(reading.address, reading.charset, gbk, out);
+        // One address a line: a line break inside one would show it as two,
+        // and a CR in a terminal would write its end over its start.
+        if (out.find_first_of("\r\n", at) != std::string::npos) {
+            std::string shown = out.substr(at);
+            out.resize(at);
+            for (const char c : shown)
+                c == '\r' ? out.append("%0D") : c == '\n' ? out.append("%0A") : out.append(1, c);
+        }
+    }
 }
 
 }  // namespace vantrel::cli

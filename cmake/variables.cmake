@@ -2,7 +2,7 @@
 # fuzzers, benchmarks) to whether this is the top-level project, so that
 # add_subdirectory(vantrel) or FetchContent builds only the libraries and
 # needs neither Qt nor GoogleTest.
-# The window is Qt's everywhere but on Windows, where it is native Win32.
+# The window is Qt's on Linux and native Win32 on Windows.
 set(vantrel_qt_window OFF)
 set(vantrel_win32_window OFF)
 if(PROJECT_IS_TOP_LEVEL)
@@ -14,6 +14,9 @@ if(PROJECT_IS_TOP_LEVEL)
 endif()
 option(VANTREL_BUILD_UI "Build the Qt Widgets program (vantrel)" ${vantrel_qt_window})
 option(VANTREL_BUILD_WIN32 "Build the native Win32 program (vantrel.exe), Windows only" ${vantrel_win32_window})
+if(VANTREL_BUILD_UI AND (WIN32 OR APPLE))
+    message(FATAL_ERROR "VANTREL_BUILD_UI builds the Linux window; on Windows the window is VANTREL_BUILD_WIN32")
+endif()
 if(VANTREL_BUILD_UI AND VANTREL_BUILD_WIN32)
     message(FATAL_ERROR "VANTREL_BUILD_UI and VANTREL_BUILD_WIN32 both build vantrel: choose one")
 endif()
@@ -32,9 +35,14 @@ if(VANTREL_BUILD_WEB AND NOT EMSCRIPTEN)
 endif()
 # Off: only the portable code, as processors other than x86 run it; CI
 # builds and tests it so.
-option(VANTREL_SIMD "Use the x86 SIMD steps (SSE2, SSSE3, AVX2) where the compiler and processor have them" ON)
+option(VANTREL_SIMD "Use the SIMD steps (x86: SSE2, SSSE3, AVX2; WebAssembly: SIMD128) where the compiler and processor have them" ON)
 if(NOT VANTREL_SIMD)
     add_compile_definitions(VANTREL_NO_SIMD)
+elseif(EMSCRIPTEN)
+    # WebAssembly's 128-bit SIMD, and bulk memory (memcpy as one instruction):
+    # every browser of the last years runs them, and Node from 16 on.
+    add_compile_options(-msimd128 -mbulk-memory)
+    add_link_options(-msimd128 -mbulk-memory)
 endif()
 
 if(PROJECT_IS_TOP_LEVEL)

@@ -47,6 +47,22 @@ std::string exactAddress(std::string_view input, bool& framed)
     return address;
 }
 
+// Whether valid UTF-8 holds a hidden character.
+bool holdsHiddenCharacter(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? lead : lead & (0x3Fu >> (n - 1));
+        for (std::size_t k = 1; k < n; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        if (vantrel::isHiddenCharacter(c))
+            return true;
+        i += n;
+    }
+    return false;
+}
+
 bool isLink(std::string_view address)
 {
     return std::any_of(std::begin(vantrel::LINK_SCHEMES), std::end(vantrel::LINK_SCHEMES),
@@ -128,8 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(fromBytes.find('\0') == std::string::npos, "a zero byte in GBK made from bytes");
     std::u16string units(size, u'\0');
     check(gbk.toUtf16(input, units.data()) <= units.data() + size, "more UTF-16 units than bytes");
+    // Every address shows as UTF-8 that hides nothing, whatever its bytes and charset.
     std::string shown;
     appendAsUtf8(reading.address, reading.charset, gbk, shown);
     check(isValidUtf8(shown), "an address shown as bytes that are not UTF-8");
+    for (const Charset charset : {Charset::Ascii, Charset::Utf8, Charset::Gbk, Charset::Binary}) {
+        if (charset == Charset::Ascii && !isPlainAscii(input))
+            continue;
+        shown.clear();
+        appendAsUtf8(input, charset, gbk, shown);
+        check(isValidUtf8(shown) && !holdsHiddenCharacter(shown), "an address shown with a hidden character");
+    }
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "AboutWindow.h"
 
 #include <algorithm>
+#include <string>
 
+#include "Controls.h"
 #include "ui_AboutWindow.h"
-#include "vantrel/version.h"
+#include "vantrel/app/texts.h"
 
 namespace vantrel {
 
@@ -25,16 +27,19 @@ AboutWindow::AboutWindow(QWidget* parent)
 {
     // "确定" accepts; the close box and Esc reject. Either way the window ends.
     ui_->setupUi(this);
-    ui_->标签2->setText(QStringLiteral("版本:V" VANTREL_VERSION_SHORT));
+    const std::u16string version = app::versionLabel();
+    controlOf<QLabel>(*this, app::Control::VersionLabel)
+        ->setText(QString::fromUtf16(version.data(), static_cast<qsizetype>(version.size())));
 
     // The layout fits the faces with 15 px lines. Taller ones (WenQuanYi Zen
     // Hei, Noto CJK) would cut the texts, so each label grows just enough: the
     // three short ones into the space left below them, the notice at the
     // bottom together with its panel and the window.
-    for (QLabel* label : {ui_->标签1, ui_->标签2, ui_->标签3})
-        growToFit(label);
-    if (const int extra = growToFit(ui_->标签4); extra > 0) {
-        ui_->标签5->resize(ui_->标签5->width(), ui_->标签5->height() + extra);
+    for (const app::Control label : {app::Control::NameLabel, app::Control::VersionLabel, app::Control::AuthorLabel})
+        growToFit(controlOf<QLabel>(*this, label));
+    if (const int extra = growToFit(controlOf<QLabel>(*this, app::Control::Notice)); extra > 0) {
+        auto* panel = controlOf<QLabel>(*this, app::Control::NoticePanel);
+        panel->resize(panel->width(), panel->height() + extra);
         setFixedSize(width(), height() + extra);
     }
 }

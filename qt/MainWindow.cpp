@@ -13,9 +13,9 @@
 #include <span>
 
 #include "AboutWindow.h"
+#include "Controls.h"
 #include "ui_MainWindow.h"
 #include "vantrel/app/fonts.h"
-#include "vantrel/charset.h"
 
 namespace vantrel {
 
@@ -39,7 +39,7 @@ void addSongFallbacks()
 
 // Every text the program shows is Chinese, Qt's own too, whatever the
 // system's language; once for the application.
-void speakChinese()
+void useChineseTextsAndFaces()
 {
     static bool done = false;
     if (done)
@@ -71,21 +71,18 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
     , ui_(std::make_unique<Ui::MainWindow>())
 {
-    speakChinese();
+    useChineseTextsAndFaces();
     addSongFallbacks();
     ui_->setupUi(this);
     setWindowTitle(toQString(app::windowTitle()));
     // Thin handlers: each control event calls its command.
-    connect(ui_->按钮1, &QPushButton::clicked, this, [this] { commands_.makeThunderLink(); });
-    connect(ui_->按钮2, &QPushButton::clicked, this, [this] { commands_.readThunderLink(); });
-    connect(ui_->按钮5, &QPushButton::clicked, this, [this] { commands_.makeFlashgetLink(); });
-    connect(ui_->按钮6, &QPushButton::clicked, this, [this] { commands_.readFlashgetLink(); });
-    connect(ui_->按钮3, &QPushButton::clicked, this, [this] { commands_.copyOutput(); });
-    connect(ui_->按钮4, &QPushButton::clicked, this, [this] { commands_.pasteInput(); });
-    connect(ui_->按钮8, &QPushButton::clicked, this, [this] { commands_.openWebsite(); });
-    connect(ui_->按钮7, &QPushButton::clicked, this, [this] { commands_.showAbout(); });
-    connect(ui_->编辑框1, &TextBox::leftButtonPressed, this, [this] { commands_.clearPrompt(); });
-    connect(ui_->编辑框1, &TextBox::aboutToTakeText, this, [this] { commands_.clearPrompt(); });
+    inputBox_ = controlOf<TextBox>(*this, app::Control::InputBox);
+    outputBox_ = controlOf<TextBox>(*this, app::Control::OutputBox);
+    for (const app::Control button : app::BUTTONS)
+        connect(controlOf<QPushButton>(*this, button), &QPushButton::clicked, this,
+                [this, button] { commands_.click(button); });
+    connect(inputBox_, &TextBox::leftButtonPressed, this, [this] { commands_.clearPrompt(); });
+    connect(inputBox_, &TextBox::aboutToTakeText, this, [this] { commands_.clearPrompt(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -93,12 +90,12 @@ MainWindow::~MainWindow() = default;
 std::size_t MainWindow::inputLength() const
 {
     // The document counts one more character than the text: its last block's end.
-    return static_cast<std::size_t>(ui_->编辑框1->document()->characterCount() - 1);
+    return static_cast<std::size_t>(inputBox_->document()->characterCount() - 1);
 }
 
 void MainWindow::readInput(const std::function<void(std::u16string_view)>& piece) const
 {
-    ui_->编辑框1->readText([&](QStringView part) {
+    inputBox_->readText([&](QStringView part) {
         piece(std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()),
                                   static_cast<std::size_t>(part.size())));
     });
@@ -107,17 +104,17 @@ void MainWindow::readInput(const std::function<void(std::u16string_view)>& piece
 bool MainWindow::inputHolds(std::u16string_view text) const
 {
     // Compared without joining a long content just to find it is not the text.
-    return ui_->编辑框1->holds(QStringView(text.data(), static_cast<qsizetype>(text.size())));
+    return inputBox_->holds(QStringView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainWindow::clearInput()
 {
-    ui_->编辑框1->clear();
+    inputBox_->clear();
 }
 
 void MainWindow::setInput(std::u16string_view text)
 {
-    ui_->编辑框1->setText(toQString(text));
+    inputBox_->setText(toQString(text));
 }
 
 void MainWindow::openLinks(const QString& links)
@@ -143,21 +140,17 @@ void MainWindow::comeForward()
 
 void MainWindow::clearOutput()
 {
-    ui_->编辑框2->clear();
+    outputBox_->clear();
 }
 
-// A text of many megabytes goes into the box without a full-size copy that
-// is not needed: an ASCII result (every link) enters as Latin-1, never
-// widened whole.
-void MainWindow::showOutput(std::string_view bytes, Charset charset)
+void MainWindow::showOutput(const app::ShownText& text)
 {
-    const auto size = static_cast<qsizetype>(bytes.size());
-    switch (charset) {
-    case Charset::Ascii: ui_->编辑框2->setText(QLatin1StringView(bytes.data(), size)); break;
-    case Charset::Utf8: ui_->编辑框2->setText(QString::fromUtf8(bytes.data(), size)); break;
-    case Charset::Gbk:
-    case Charset::Binary: ui_->编辑框2->setText(gbk_.toQString(bytes)); break;
-    }
+    outputBox_->setText([&](const std::function<void(QStringView)>& part) {
+        text.read([&](std::u16string_view piece) {
+            part(QStringView(piece.data(), static_cast<qsizetype>(piece.size())));
+            return true;
+        });
+    });
 }
 
 void MainWindow::copyOutputToClipboard()
@@ -165,7 +158,7 @@ void MainWindow::copyOutputToClipboard()
     // As UTF-8, what the clipboard hands out: a long text is not held as
     // UTF-16 once more.
     auto* mime = new QMimeData;
-    mime->setData(u"text/plain"_s, ui_->编辑框2->toUtf8());
+    mime->setData(u"text/plain"_s, outputBox_->toUtf8());
     QGuiApplication::clipboard()->setMimeData(mime);
     copied_ = mime;
 }
@@ -176,9 +169,9 @@ void MainWindow::pasteClipboardIntoInput()
     // What this window copied is still held as UTF-8: read in pieces, it is
     // never held whole as UTF-16 beside the box.
     if (copied_ != nullptr && clipboard->ownsClipboard() && clipboard->mimeData() == copied_.data())
-        ui_->编辑框1->insertUtf8(copied_->data(u"text/plain"_s));
+        inputBox_->insertUtf8(copied_->data(u"text/plain"_s));
     else
-        ui_->编辑框1->insertText(clipboard->text());
+        inputBox_->insertText(clipboard->text());
 }
 
 void MainWindow::openInBrowser(std::u16string_view address)

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "GbkBridge.h"
 #include "vantrel/app/commands.h"
 #include "vantrel/app/texts.h"
 #include "vantrel/app/window_port.h"
@@ -21,6 +20,8 @@ class MainWindow;
 }
 
 namespace vantrel {
+
+class TextBox;
 
 // What the input box holds at start, as Qt's strings.
 inline constexpr QStringView INPUT_PROMPT{app::INPUT_PROMPT.data(), static_cast<qsizetype>(app::INPUT_PROMPT.size())};
@@ -48,7 +49,7 @@ private:
     void clearInput() override;
     void setInput(std::u16string_view text) override;
     void clearOutput() override;
-    void showOutput(std::string_view bytes, Charset charset) override;
+    void showOutput(const app::ShownText& text) override;
     void tell(app::Icon icon, std::u16string_view message) override;
     void copyOutputToClipboard() override;
     void pasteClipboardIntoInput() override;
@@ -56,8 +57,9 @@ private:
     void showAbout() override;
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    TextBox* inputBox_ = nullptr;
+    TextBox* outputBox_ = nullptr;
     app::Commands commands_{*this};
-    GbkBridge gbk_;
     // The clipboard's content when this window put it there; the clipboard
     // owns it, and it is gone once another content replaces it.
     QPointer<QMimeData> copied_;

@@ -7,7 +7,6 @@
 #include <QLibraryInfo>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,17 +18,15 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#endif
 
-#include "GbkBridge.h"
 #include "MainWindow.h"
 #include "SingleWindow.h"
 #include "vantrel/app/opening.h"
-#include "vantrel/version.h"
+#include "vantrel/app/startup.h"
+#include "vantrel/app/texts.h"
 
 namespace vantrel {
 
@@ -39,18 +36,6 @@ namespace {
 
 const char NO_DISPLAY_HINT[] = "vantrel: no display to show the window on; start it inside a desktop session, "
                                "or under a virtual one: xvfb-run -a vantrel\n";
-
-// Qt's platform styles are the themed look: the desktop's own everywhere,
-// asked for by name on Windows, where older styles remain selectable. A
-// program deployed without the styles plugin keeps Qt's default.
-void enableThemedLook()
-{
-#ifdef Q_OS_WIN
-    const QString themed = u"windowsvista"_s;
-    if (QStyleFactory::keys().contains(themed, Qt::CaseInsensitive))
-        QApplication::setStyle(themed);
-#endif
-}
 
 struct Options {
     QCommandLineOption help;
@@ -74,7 +59,6 @@ void print(std::FILE* stream, const QString& text)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 // The value of a Qt option ("-platform NAME", "-display NAME") on the command line.
 QString optionValue(int argc, char** argv, const char* option)
 {
@@ -178,14 +162,14 @@ public:
 private:
     xcb_window_t window_;
 };
-#endif
 
 }  // namespace
 
 void describeApplication()
 {
     QCoreApplication::setApplicationName(u"Vantrel"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    const std::u16string version = app::programVersion();
+    QCoreApplication::setApplicationVersion(QString::fromUtf16(version.data(), static_cast<qsizetype>(version.size())));
     QGuiApplication::setDesktopFileName(QStringLiteral(VANTREL_APP_ID));
 }
 
@@ -248,12 +232,10 @@ void setUpMemory()
 
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (!canShowWindows(argc, argv)) {
         std::fputs(NO_DISPLAY_HINT, stderr);
         return nullptr;
     }
-#endif
     return std::make_unique<QApplication>(argc, argv);
 }
 
@@ -291,12 +273,12 @@ Start startProgram(const QStringList& links)
     }
 
     // Only asks whether the converter exists: it opens on the first conversion.
-    if (!GbkBridge::systemHasGbk()) {
-        const QString why = u"系统缺少 GBK 编码转换器，Vantrel 无法转换地址，程序将退出。"_s;
-        std::fputs(
-            "vantrel: this system has no GBK converter (the ICU data, or code page 936 on Windows); cannot start\n",
-            stderr);
-        QMessageBox::critical(nullptr, u"Vantrel"_s, why);
+    if (!app::systemHasGbk()) {
+        std::fprintf(stderr, "vantrel: %.*s\n", static_cast<int>(app::NO_GBK_CONVERTER_LINE.size()),
+                     app::NO_GBK_CONVERTER_LINE.data());
+        QMessageBox::critical(
+            nullptr, u"Vantrel"_s,
+            QString::fromUtf16(app::NO_GBK_CONVERTER.data(), static_cast<qsizetype>(app::NO_GBK_CONVERTER.size())));
         return {nullptr, 1};
     }
 
@@ -317,11 +299,8 @@ Start startProgram(const QStringList& links)
             std::fputs("vantrel: cannot wait for links from other starts; each start opens its own window\n", stderr);
         lock.reset();
     }
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (QGuiApplication::platformName() == u"xcb"_s)
         new EndWhenDestroyed(window.get());
-#endif
-    enableThemedLook();
     window->show();
     if (!links.isEmpty()) {
         // From the event loop, where the window is on screen under the message a link may bring.

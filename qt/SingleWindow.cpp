@@ -7,11 +7,9 @@
 #include <QFile>
 #include <QTimer>
 
-#if defined(Q_OS_UNIX)
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include "vantrel/app/opening.h"
 
@@ -26,17 +24,11 @@ constexpr int SILENCE_MS = 10'000;
 
 bool fromThisUser(const QLocalSocket& socket)
 {
-#if defined(Q_OS_LINUX)
     // The folder already keeps others out; this also holds where it does not.
     ucred peer{};
     socklen_t size = sizeof peer;
     return getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
            peer.uid == geteuid();
-#else
-    // Elsewhere the socket's own access rights are all there is.
-    Q_UNUSED(socket);
-    return true;
-#endif
 }
 
 // Reads one message as it arrives, and answers it.
@@ -83,7 +75,6 @@ private:
     bool answered_ = false;
 };
 
-#if defined(Q_OS_UNIX)
 bool privateFolder(const QByteArray& path)
 {
     struct stat status {};
@@ -102,7 +93,6 @@ QString runtimeFolder()
     mkdir(own.constData(), 0700);
     return privateFolder(own) ? QFile::decodeName(own) : QString();
 }
-#endif
 
 }  // namespace
 
@@ -117,13 +107,8 @@ QString windowSocketPath()
         display = qEnvironmentVariable("WAYLAND_DISPLAY", u"wayland-0"_s);
     const QByteArray key =
         QCryptographicHash::hash((platform + u'\n' + display).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-#if defined(Q_OS_UNIX)
     const QString folder = runtimeFolder();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(u"vantrel-"_s + QString::fromLatin1(key));
-#else
-    // A named pipe, per user by its name and by the rights Qt gives it.
-    return u"vantrel-"_s + qEnvironmentVariable("USERNAME") + u'-' + QString::fromLatin1(key);
-#endif
 }
 
 Handoff handOff(const QString& path, const QString& links, int timeoutMs)

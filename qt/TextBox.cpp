@@ -284,18 +284,9 @@ void TextBox::setText(const QString& text)
     replaceContent([&](PieceWriter& writer) { writer.write(text); });
 }
 
-void TextBox::setText(QLatin1StringView text)
+void TextBox::setText(const std::function<void(const std::function<void(QStringView)>&)>& parts)
 {
-    // Widened a few pieces at a time: the content is never held whole as UTF-16
-    // beside the document.
-    replaceContent([&](PieceWriter& writer) {
-        constexpr qsizetype CHUNK = 16 * PIECE_LENGTH;
-        QString chunk;
-        for (qsizetype at = 0; at < text.size(); at += CHUNK) {
-            chunk = text.sliced(at, std::min(CHUNK, text.size() - at));
-            writer.write(chunk);
-        }
-    });
+    replaceContent([&](PieceWriter& writer) { parts([&](QStringView part) { writer.write(part); }); });
 }
 
 void TextBox::replaceContent(const std::function<void(PieceWriter&)>& write)

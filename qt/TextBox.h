@@ -46,8 +46,9 @@ public:
     [[nodiscard]] bool holds(QStringView text) const;
     // Replaces the whole content; the undo history starts anew.
     void setText(const QString& text);
-    // The same for a text in Latin-1 (a link is ASCII), never widened whole.
-    void setText(QLatin1StringView text);
+    // The same for a text that arrives in parts, which are never joined:
+    // `parts` calls its argument with each in order.
+    void setText(const std::function<void(const std::function<void(QStringView)>&)>& parts);
     // In place of the selection, as one step that can be undone.
     void insertText(const QString& text);
     // The same for a text in UTF-8, read as QString::fromUtf8 reads it but

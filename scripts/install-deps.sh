@@ -37,9 +37,9 @@ test=(
   # the benchmarks on a real X server: another client's clipboard, clicks
   xclip xdotool
   # the offline page: WebAssembly, Node for its tests and its assembly, npm for
-  # puppeteer-core, which drives the system's Chromium in the browser test;
+  # puppeteer-core, which drives the system's Chromium and Firefox ESR in the browser test;
   # Chromium's other languages, for the extension's Chinese in its test
-  emscripten nodejs npm chromium chromium-l10n
+  emscripten nodejs npm chromium chromium-l10n firefox-esr
   # manual pages, the icon script, the Debian packages and their checks (xdg-open
   # opens a link as a browser hands it over)
   scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl xdg-utils

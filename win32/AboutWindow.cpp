@@ -5,11 +5,17 @@
 #include "control_ids.h"
 #include "layout.h"
 #include "message_loop.h"
-#include "vantrel/version.h"
+#include "vantrel/app/texts.h"
 
 namespace vantrel::win32 {
 
 namespace ids = about_window;
+
+constexpr int OK_BUTTON = idOf(ids::FORM, app::Control::AboutOk);
+constexpr int VERSION_LABEL = idOf(ids::FORM, app::Control::VersionLabel);
+constexpr int NOTICE = idOf(ids::FORM, app::Control::Notice);
+constexpr int NOTICE_PANEL = idOf(ids::FORM, app::Control::NoticePanel);
+static_assert(OK_BUTTON != 0 && VERSION_LABEL != 0 && NOTICE != 0 && NOTICE_PANEL != 0, "named in the form");
 
 AboutWindow::AboutWindow() noexcept
     : FormWindow(ids::FORM)
@@ -22,10 +28,11 @@ void AboutWindow::run(HINSTANCE instance, HWND owner)
     owner_ = owner;
     if (!create(instance, owner, ids::FORM.title))
         return;
-    SetWindowTextW(control(ids::标签2), L"版本:V" VANTREL_VERSION_SHORT);
+    const std::u16string version = app::versionLabel();
+    SetWindowTextW(control(VERSION_LABEL), reinterpret_cast<const wchar_t*>(version.c_str()));
     EnableWindow(owner, FALSE);
     ShowWindow(handle(), SW_SHOW);
-    SetFocus(control(ids::按钮1));
+    SetFocus(control(OK_BUTTON));
     runMessageLoop(handle());
     // Ended by WM_QUIT rather than by the user: closed all the same.
     if (handle() != nullptr)
@@ -37,7 +44,7 @@ void AboutWindow::run(HINSTANCE instance, HWND owner)
 // with its panel and the window.
 void AboutWindow::laidOut()
 {
-    HWND notice = control(ids::标签4);
+    HWND notice = control(NOTICE);
     RECT box{};
     GetClientRect(notice, &box);
     const std::wstring text = textOf(notice);
@@ -60,7 +67,7 @@ void AboutWindow::laidOut()
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     };
     grow(notice);
-    grow(control(ids::标签5));
+    grow(control(NOTICE_PANEL));
     grow(handle());
 }
 
@@ -74,7 +81,7 @@ void AboutWindow::close()
 bool AboutWindow::onCommand(int id, int code, HWND)
 {
     // "确定" and Return accept, Esc cancels: either way the window ends.
-    if (code == BN_CLICKED && (id == ids::按钮1 || id == IDOK || id == IDCANCEL)) {
+    if (code == BN_CLICKED && (id == OK_BUTTON || id == IDOK || id == IDCANCEL)) {
         close();
         return true;
     }
@@ -88,7 +95,7 @@ bool AboutWindow::onMessage(UINT message, WPARAM, LPARAM, LRESULT& result)
         close();
         result = 0;
         return true;
-    case DM_GETDEFID: result = MAKELRESULT(ids::按钮1, DC_HASDEFID); return true;
+    case DM_GETDEFID: result = MAKELRESULT(OK_BUTTON, DC_HASDEFID); return true;
     default: return false;
     }
 }

@@ -22,6 +22,12 @@ namespace {
 
 namespace ids = main_window;
 
+constexpr int INPUT_BOX = idOf(ids::FORM, app::Control::InputBox);
+constexpr int OUTPUT_BOX = idOf(ids::FORM, app::Control::OutputBox);
+static_assert(INPUT_BOX != 0 && OUTPUT_BOX != 0, "named in the form");
+static_assert(std::ranges::all_of(app::BUTTONS, [](app::Control button) { return idOf(ids::FORM, button) != 0; }),
+              "every button named in the form");
+
 // Both are UTF-16 on Windows.
 const wchar_t* wide(const char16_t* text)
 {
@@ -65,9 +71,9 @@ bool MainWindow::create(HINSTANCE instance, int show)
     const std::u16string title = app::windowTitle();
     if (!FormWindow::create(instance, nullptr, wide(title.c_str())))
         return false;
-    for (int id : {ids::编辑框1, ids::编辑框2})
+    for (int id : {INPUT_BOX, OUTPUT_BOX})
         SetWindowSubclass(control(id), editProcedure, static_cast<UINT_PTR>(id), reinterpret_cast<DWORD_PTR>(this));
-    focus_ = control(ids::编辑框1);
+    focus_ = control(INPUT_BOX);
     ShowWindow(handle(), show);
     UpdateWindow(handle());
     return true;
@@ -107,17 +113,9 @@ bool MainWindow::onCommand(int id, int code, HWND)
 {
     // Thin handlers: each button calls its command.
     if (code == BN_CLICKED) {
-        switch (id) {
-        case ids::按钮1: commands_.makeThunderLink(); return true;
-        case ids::按钮2: commands_.readThunderLink(); return true;
-        case ids::按钮5: commands_.makeFlashgetLink(); return true;
-        case ids::按钮6: commands_.readFlashgetLink(); return true;
-        case ids::按钮3: commands_.copyOutput(); return true;
-        case ids::按钮4: commands_.pasteInput(); return true;
-        case ids::按钮8: commands_.openWebsite(); return true;
-        case ids::按钮7: commands_.showAbout(); return true;
-        default: break;
-        }
+        for (const app::Control button : app::BUTTONS)
+            if (id == idOf(ids::FORM, button))
+                return commands_.click(button);
     }
     // Esc does not close the main window.
     return id == IDCANCEL;
@@ -179,16 +177,16 @@ LRESULT CALLBACK MainWindow::editProcedure(HWND edit, UINT message, WPARAM wPara
     case WM_CHAR:
         if (wParam == 0x01)  // Ctrl+A's character, which the box would beep at
             return 0;
-        if (id == ids::编辑框1 && typesText(wParam))
+        if (id == INPUT_BOX && typesText(wParam))
             self->commands_.clearPrompt();
         break;
     case WM_LBUTTONDOWN:
     case WM_PASTE:
-        if (id == ids::编辑框1)
+        if (id == INPUT_BOX)
             self->commands_.clearPrompt();
         break;
     case WM_IME_COMPOSITION:
-        if (id == ids::编辑框1 && (lParam & GCS_RESULTSTR) != 0)
+        if (id == INPUT_BOX && (lParam & GCS_RESULTSTR) != 0)
             self->commands_.clearPrompt();
         break;
     case WM_NCDESTROY: RemoveWindowSubclass(edit, editProcedure, id); break;
@@ -199,7 +197,7 @@ LRESULT CALLBACK MainWindow::editProcedure(HWND edit, UINT message, WPARAM wPara
 
 std::size_t MainWindow::inputLength() const
 {
-    return static_cast<std::size_t>(GetWindowTextLengthW(control(ids::编辑框1)));
+    return static_cast<std::size_t>(GetWindowTextLengthW(control(INPUT_BOX)));
 }
 
 void MainWindow::readInput(const std::function<void(std::u16string_view)>& piece) const
@@ -207,7 +205,7 @@ void MainWindow::readInput(const std::function<void(std::u16string_view)>& piece
     // Read in place, from the box's own buffer: a long text is not copied
     // whole once more.
     constexpr std::size_t PIECE = 1 << 16;
-    HWND edit = control(ids::编辑框1);
+    HWND edit = control(INPUT_BOX);
     const std::size_t length = inputLength();
     auto feed = [&](const wchar_t* text) {
         for (std::size_t at = 0; at < length;) {
@@ -236,12 +234,12 @@ bool MainWindow::inputHolds(std::u16string_view text) const
     // Compared without reading a long text just to find it is not this one.
     if (inputLength() != text.size())
         return false;
-    return textOf(control(ids::编辑框1)) == std::wstring_view(wide(text.data()), text.size());
+    return textOf(control(INPUT_BOX)) == std::wstring_view(wide(text.data()), text.size());
 }
 
 void MainWindow::clearInput()
 {
-    SetWindowTextW(control(ids::编辑框1), L"");
+    SetWindowTextW(control(INPUT_BOX), L"");
 }
 
 void MainWindow::setInput(std::u16string_view text)
@@ -254,37 +252,19 @@ void MainWindow::setInput(std::u16string_view text)
             lines += L'\r';
         lines += static_cast<wchar_t>(text[i]);
     }
-    SetWindowTextW(control(ids::编辑框1), L"");
-    insertInPieces(ids::编辑框1, lines);
+    SetWindowTextW(control(INPUT_BOX), L"");
+    insertInPieces(INPUT_BOX, lines);
 }
 
 void MainWindow::clearOutput()
 {
-    SetWindowTextW(control(ids::编辑框2), L"");
+    SetWindowTextW(control(OUTPUT_BOX), L"");
 }
 
-void MainWindow::showOutput(std::string_view bytes, Charset charset)
+void MainWindow::showOutput(const app::ShownText& text)
 {
-    std::wstring text;
-    switch (charset) {
-    case Charset::Ascii: text.assign(bytes.begin(), bytes.end()); break;
-    case Charset::Utf8: {
-        const int size = static_cast<int>(bytes.size());
-        text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0)));
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.data(), static_cast<int>(text.size()));
-        break;
-    }
-    case Charset::Gbk:
-    case Charset::Binary: {
-        // Never more characters than bytes.
-        text.resize(bytes.size());
-        auto* begin = reinterpret_cast<char16_t*>(text.data());
-        text.resize(static_cast<std::size_t>(gbk_.toUtf16(bytes, begin) - begin));
-        break;
-    }
-    }
-    SetWindowTextW(control(ids::编辑框2), L"");
-    insertInPieces(ids::编辑框2, text);
+    SetWindowTextW(control(OUTPUT_BOX), L"");
+    insertInPieces(OUTPUT_BOX, text.length(), [&](const auto& part) { text.read(part); });
 }
 
 void MainWindow::tell(app::Icon icon, std::u16string_view message)
@@ -298,7 +278,7 @@ void MainWindow::tell(app::Icon icon, std::u16string_view message)
 
 void MainWindow::copyOutputToClipboard()
 {
-    HWND output = control(ids::编辑框2);
+    HWND output = control(OUTPUT_BOX);
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(output));
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (length + 1) * sizeof(wchar_t));
     if (memory == nullptr)
@@ -332,7 +312,7 @@ void MainWindow::pasteClipboardIntoInput()
         }
     }
     CloseClipboard();
-    insertInPieces(ids::编辑框1, text);
+    insertInPieces(INPUT_BOX, text);
 }
 
 // An edit box takes a long text slowly (wine's needs seconds a megabyte to
@@ -342,7 +322,7 @@ void MainWindow::pasteClipboardIntoInput()
 // box's cost for each piece grows with the text it already holds, and fewer
 // pieces cost less in all. Clicks and keys meanwhile are dropped; closing
 // the window ends it.
-void MainWindow::insertInPieces(int id, std::wstring_view text)
+void MainWindow::insertInPieces(int id, std::size_t length, const PartReader& read)
 {
     // Links handed over meanwhile open once this text is in.
     inserting_ = true;
@@ -355,30 +335,54 @@ void MainWindow::insertInPieces(int id, std::wstring_view text)
                 PostMessageW(window.handle(), WM_OPEN_HANDED, 0, 0);
         }
     } done{*this};
-    wrapLines(id, text.size() <= WRAP_LIMIT);
+    wrapLines(id, length <= WRAP_LIMIT);
     HWND box = control(id);
     using Clock = std::chrono::steady_clock;
     constexpr auto AIM = std::chrono::milliseconds(400);
     constexpr std::size_t LARGEST = std::size_t{1} << 22;
     std::size_t size = std::size_t{1} << 14;
     std::wstring piece;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t n = std::min(size, text.size() - at);
-        // Neither half a surrogate pair nor half a CR LF at a piece's end.
-        if (at + n < text.size() && n > 1 &&
-            ((text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) ||
-             (text[at + n - 1] == L'\r' && text[at + n] == L'\n')))
-            --n;
-        piece.assign(text.substr(at, n));
+    const auto send = [&](std::size_t n) {
+        const wchar_t kept = piece[n];
+        piece[n] = L'\0';  // the box reads up to a zero: the rest waits for the next piece
         const auto start = Clock::now();
         SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
         const auto took = std::max<Clock::duration>(Clock::now() - start, std::chrono::milliseconds(1));
         const double scale = std::chrono::duration<double>(AIM) / std::chrono::duration<double>(took);
         size = std::clamp(static_cast<std::size_t>(static_cast<double>(n) * scale), size, LARGEST);
-        at += n;
-        if (at < text.size() && !answerMeanwhile(box))
-            return;
-    }
+        piece[n] = kept;
+        piece.erase(0, n);
+    };
+    bool open = true;
+    read([&](std::u16string_view part) {
+        while (!part.empty()) {
+            const std::size_t take = std::min(part.size(), size + 1 - piece.size());
+            piece.append(wide(part.data()), take);
+            part.remove_prefix(take);
+            if (piece.size() <= size)
+                continue;
+            // More text follows a full piece: it goes, but neither half a
+            // surrogate pair nor half a CR LF at its end.
+            std::size_t n = size;
+            if ((piece[n - 1] >= 0xD800 && piece[n - 1] <= 0xDBFF) || (piece[n - 1] == L'\r' && piece[n] == L'\n'))
+                --n;
+            send(n);
+            if (!dispatchWaitingButInput(box)) {
+                open = false;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (open && !piece.empty())
+        send(piece.size());
+}
+
+void MainWindow::insertInPieces(int id, std::wstring_view text)
+{
+    insertInPieces(id, text.size(), [&](const auto& part) {
+        part(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+    });
 }
 
 // Wrapping costs wine's edit box seconds a megabyte, and a text this long is
@@ -414,7 +418,7 @@ void MainWindow::wrapLines(int id, bool wrap)
         SetFocus(box);
 }
 
-bool MainWindow::answerMeanwhile(HWND box)
+bool MainWindow::dispatchWaitingButInput(HWND box)
 {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

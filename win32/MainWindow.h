@@ -2,13 +2,13 @@
 // commands from the shared layer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "form.h"
 #include "vantrel/app/commands.h"
 #include "vantrel/app/window_port.h"
-#include "vantrel/charset.h"
 
 namespace vantrel::win32 {
 
@@ -35,7 +35,7 @@ private:
     void clearInput() override;
     void setInput(std::u16string_view text) override;
     void clearOutput() override;
-    void showOutput(std::string_view bytes, Charset charset) override;
+    void showOutput(const app::ShownText& text) override;
     void tell(app::Icon icon, std::u16string_view message) override;
     void copyOutputToClipboard() override;
     void pasteClipboardIntoInput() override;
@@ -44,10 +44,14 @@ private:
 
     // Longer texts go into a box unwrapped.
     static constexpr std::size_t WRAP_LIMIT = std::size_t{1} << 20;
+    // A text of `length` units that `read` hands over in parts, in order,
+    // until a part is refused.
+    using PartReader = std::function<void(const std::function<bool(std::u16string_view)>& part)>;
+    void insertInPieces(int id, std::size_t length, const PartReader& read);
     void insertInPieces(int id, std::wstring_view text);
     void wrapLines(int id, bool wrap);
     // Handles the messages waiting, but input; false once the box is gone.
-    bool answerMeanwhile(HWND box);
+    bool dispatchWaitingButInput(HWND box);
 
     // Links handed over (by another start, or the command line) wait here
     // for WM_OPEN_HANDED, which opens them once no text is going in.
@@ -62,7 +66,6 @@ private:
     HINSTANCE instance_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus back to
     app::Commands commands_;
-    GbkConverter gbk_;
 };
 
 }  // namespace vantrel::win32

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "vantrel/app/controls.h"
 
 namespace vantrel::win32 {
 
@@ -52,6 +55,21 @@ struct Form {
     int icon;              // the window's icon resource, or 0
     std::span<const Widget> widgets;
 };
+
+// The ID of a form's control, by what it does (vantrel/app/controls.h); 0
+// when the form has no such control.
+[[nodiscard]] constexpr int idOf(const Form& form, app::Control control) noexcept
+{
+    const std::u16string_view name = app::objectName(control);
+    for (const Widget& widget : form.widgets) {
+        std::size_t i = 0;
+        while (i < name.size() && widget.name[i] == static_cast<wchar_t>(name[i]))
+            ++i;
+        if (i == name.size() && widget.name[i] == L'\0')
+            return widget.id;
+    }
+    return 0;
+}
 
 // A top-level window holding a form's controls: it creates them, scales them
 // and their fonts with the monitor's DPI, and paints the labels, panels and

@@ -10,6 +10,7 @@
 #include "dpi.h"
 #include "message_loop.h"
 #include "opening.h"
+#include "vantrel/app/startup.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
@@ -34,6 +35,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
             Sleep(100);
         if (open != nullptr)
             return vantrel::win32::handOff(open, commandLine.links) == vantrel::win32::Handoff::Taken ? 0 : 1;
+    }
+
+    // Only asks whether the converter exists: it opens on the first conversion.
+    if (!vantrel::app::systemHasGbk()) {
+        const std::wstring why(reinterpret_cast<const wchar_t*>(vantrel::app::NO_GBK_CONVERTER.data()),
+                               vantrel::app::NO_GBK_CONVERTER.size());
+        MessageBoxW(nullptr, why.c_str(), L"Vantrel", MB_ICONERROR | MB_OK);
+        return 1;
     }
 
     vantrel::win32::becomeDpiAware();

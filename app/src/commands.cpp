@@ -5,6 +5,8 @@
 
 #include "vantrel/app/opening.h"
 #include "vantrel/app/texts.h"
+#include "vantrel/charset.h"
+#include "vantrel/reader.h"
 #include "vantrel/version.h"
 
 namespace vantrel::app {
@@ -70,27 +72,73 @@ std::u16string windowTitle()
     return u"VantrelV" + widen(VANTREL_VERSION_SHORT) + u" byKorsa";
 }
 
+std::u16string versionLabel()
+{
+    return u"版本:V" + widen(VANTREL_VERSION_SHORT);
+}
+
+std::u16string programVersion()
+{
+    return widen(VANTREL_VERSION);
+}
+
+struct Commands::Reader {
+    explicit Reader(WindowPort& window)
+        : window_(window)
+    {}
+
+    void makeLinks(LinkFormat format);
+    // LinkFormat::None reads each link by its own scheme.
+    void readLinks(LinkFormat format);
+    [[nodiscard]] std::string inputAsGbk();
+
+    WindowPort& window_;
+    GbkConverter gbk_;
+};
+
+Commands::Commands(WindowPort& window)
+    : window_(window)
+    , reader_(std::make_unique<Reader>(window))
+{}
+
+Commands::~Commands() = default;
+
+bool Commands::click(Control button)
+{
+    switch (button) {
+    case Control::ToThunder: makeThunderLink(); return true;
+    case Control::ReadThunder: readThunderLink(); return true;
+    case Control::ToFlashget: makeFlashgetLink(); return true;
+    case Control::ReadFlashget: readFlashgetLink(); return true;
+    case Control::Copy: copyOutput(); return true;
+    case Control::Paste: pasteInput(); return true;
+    case Control::About: showAbout(); return true;
+    case Control::Website: openWebsite(); return true;
+    default: return false;
+    }
+}
+
 void Commands::makeThunderLink()
 {
-    makeLinks(LinkFormat::Thunder);
+    reader_->makeLinks(LinkFormat::Thunder);
 }
 
 void Commands::readThunderLink()
 {
-    readLinks(LinkFormat::Thunder);
+    reader_->readLinks(LinkFormat::Thunder);
 }
 
 void Commands::makeFlashgetLink()
 {
-    makeLinks(LinkFormat::Flashget);
+    reader_->makeLinks(LinkFormat::Flashget);
 }
 
 void Commands::readFlashgetLink()
 {
-    readLinks(LinkFormat::Flashget);
+    reader_->readLinks(LinkFormat::Flashget);
 }
 
-std::string Commands::inputAsGbk()
+std::string Commands::Reader::inputAsGbk()
 {
     std::string gbk;
     // Room for ASCII with some Chinese, without regrowth.
@@ -99,7 +147,7 @@ std::string Commands::inputAsGbk()
     return gbk;
 }
 
-void Commands::makeLinks(LinkFormat format)
+void Commands::Reader::makeLinks(LinkFormat format)
 {
     // Taken exactly as typed: no trimming, no check of the scheme.
     if (window_.inputLength() == 0) {
@@ -123,10 +171,12 @@ void Commands::makeLinks(LinkFormat format)
             });
         }
     }  // the input's bytes are freed before the box takes the links
-    window_.showOutput(links, Charset::Ascii);
+    window_.showOutput(ShownText(std::move(links)));
 }
 
-void Commands::readLinks(LinkFormat format)
+// Every address reaches the box through the reader's own conversion for
+// showing it, one line or many.
+void Commands::Reader::readLinks(LinkFormat format)
 {
     if (window_.inputLength() == 0) {
         window_.tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
@@ -152,7 +202,11 @@ void Commands::readLinks(LinkFormat format)
             window_.tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
             return;
         }
-        window_.showOutput(reading.address, reading.charset);
+        // As every address is shown: its hidden characters percent-encoded.
+        std::string shown;
+        appendAsUtf8(reading.address, reading.charset, gbk_, shown);
+        reading = Reading();
+        window_.showOutput(ShownText(std::move(shown)));
         return;
     }
     // Addresses of several charsets side by side: all of them as UTF-8.
@@ -171,7 +225,7 @@ void Commands::readLinks(LinkFormat format)
         addresses += lineBreak;
     });
     std::string().swap(input);
-    window_.showOutput(addresses, Charset::Utf8);
+    window_.showOutput(ShownText(std::move(addresses)));
     if (unread > 0)
         window_.tell(Icon::Error, named == LinkFormat::Flashget ? linesWithoutFlashgetAddress(unread)
                                                                 : linesWithoutThunderAddress(unread));
@@ -186,7 +240,7 @@ void Commands::openLinks(std::u16string_view links)
         return;
     }
     window_.setInput(links);
-    readLinks(LinkFormat::None);
+    reader_->readLinks(LinkFormat::None);
 }
 
 void Commands::refuseLongLinks()

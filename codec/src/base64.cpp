@@ -7,6 +7,7 @@
 
 #include "base64_impl.h"
 #include "text_access.h"
+#include "vantrel_sse2.h"
 
 // x86 processors with AVX2 take thirty-two characters a step, those with
 // SSSE3 (nearly every one since 2006) sixteen. The choice is made once, at
@@ -15,6 +16,8 @@
 #define VANTREL_BASE64_X86 1
 #include <immintrin.h>
 #endif
+// WebAssembly's SIMD128 (VANTREL_WASM_SIMD, every browser of the last years)
+// takes the SSSE3 steps' sixteen characters, with shifts where x86 multiplies.
 
 namespace vantrel {
 
@@ -190,6 +193,47 @@ __attribute__((target("avx2"))) std::size_t encodeBlocksAvx2(const unsigned char
 
 #endif
 
+#if VANTREL_WASM_SIMD
+
+// The SIMD steps' tables, as in the x86 steps below them.
+constexpr std::int8_t ENCODE_OFFSETS[16] = {'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                            '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62,
+                                            '/' - 63, 'A',      0,        0};
+constexpr std::int8_t DECODE_LOW_BITS[16] = {0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                             0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A};
+constexpr std::int8_t DECODE_HIGH_BITS[16] = {0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                              0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10};
+constexpr std::int8_t DECODE_OFFSETS[16] = {0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0};
+
+inline v128_t table(const std::int8_t (&bytes)[16]) noexcept
+{
+    return wasm_v128_load(bytes);
+}
+
+// Four groups a step, as encodeBlocksSsse3: each lane's four sextets cut
+// out of its bytes (b1 b0 b2 b1 after the spread) with shifts and masks.
+std::size_t encodeBlocksWasm(const unsigned char* in, std::size_t groups, char* out) noexcept
+{
+    const v128_t offsets = table(ENCODE_OFFSETS);
+    std::size_t done = 0;
+    for (; groups - done >= 6; done += 4) {
+        const v128_t v = wasm_i8x16_shuffle(wasm_v128_load(in + 3 * done), wasm_i8x16_splat(0), 1, 0, 2, 1, 4, 3, 5, 4,
+                                            7, 6, 8, 7, 10, 9, 11, 10);
+        const v128_t sextets =
+            wasm_v128_or(wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(v, 10), wasm_i32x4_splat(0x3F)),
+                                      wasm_v128_and(wasm_i32x4_shl(v, 4), wasm_i32x4_splat(0x3F00))),
+                         wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(v, 6), wasm_i32x4_splat(0x3F0000)),
+                                      wasm_v128_and(wasm_i32x4_shl(v, 8), wasm_i32x4_splat(0x3F000000))));
+        // Range index: 0 for a-z, 1-10 for digits, 11 and 12 for + and /, 13 for A-Z.
+        v128_t range = wasm_u8x16_sub_sat(sextets, wasm_u8x16_splat(51));
+        range = wasm_v128_or(range, wasm_v128_and(wasm_i8x16_gt(wasm_i8x16_splat(26), sextets), wasm_i8x16_splat(13)));
+        wasm_v128_store(out + 4 * done, wasm_i8x16_add(sextets, wasm_i8x16_swizzle(offsets, range)));
+    }
+    return done;
+}
+
+#endif
+
 // Encodes whole 3-byte groups; returns the end of the written text.
 char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexcept
 {
@@ -202,6 +246,13 @@ char* encodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
     }
     if (X86.ssse3 && groups >= 6) {
         const std::size_t done = encodeBlocksSsse3(in, groups, out);
+        in += 3 * done;
+        out += 4 * done;
+        groups -= done;
+    }
+#elif VANTREL_WASM_SIMD
+    if (groups >= 6) {
+        const std::size_t done = encodeBlocksWasm(in, groups, out);
         in += 3 * done;
         out += 4 * done;
         groups -= done;
@@ -329,6 +380,48 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
 
 #endif
 
+#if VANTREL_WASM_SIMD
+
+// Four groups a step, as decodeBlocksSsse3; the sextets are packed with
+// shifts.
+std::size_t decodeBlocksWasm(const unsigned char* in, std::size_t groups, char*& end) noexcept
+{
+    char* out = end;
+    const v128_t lowBits = table(DECODE_LOW_BITS);
+    const v128_t highBits = table(DECODE_HIGH_BITS);
+    const v128_t offsets = table(DECODE_OFFSETS);
+    const v128_t zero = wasm_i8x16_splat(0);
+    std::size_t done = 0;
+    for (; groups - done >= 4; done += 4, in += 16) {
+        const v128_t text = wasm_v128_load(in);
+        const v128_t high = wasm_u8x16_shr(text, 4);
+        const v128_t low = wasm_v128_and(text, wasm_i8x16_splat(0x0F));
+        if (!wasm_v128_any_true(wasm_v128_and(wasm_i8x16_swizzle(lowBits, low), wasm_i8x16_swizzle(highBits, high)))) {
+            const v128_t slash = wasm_i8x16_eq(text, wasm_i8x16_splat('/'));
+            const v128_t sextets = wasm_i8x16_add(text, wasm_i8x16_swizzle(offsets, wasm_i8x16_add(slash, high)));
+            // Two sextets to twelve bits in each 16-bit lane, two of those to 24 in each 32-bit one.
+            const v128_t pairs = wasm_v128_or(wasm_i16x8_shl(wasm_v128_and(sextets, wasm_i16x8_splat(0x00FF)), 6),
+                                              wasm_u16x8_shr(sextets, 8));
+            const v128_t words = wasm_v128_or(wasm_i32x4_shl(wasm_v128_and(pairs, wasm_i32x4_splat(0xFFFF)), 12),
+                                              wasm_u32x4_shr(pairs, 16));
+            const v128_t bytes =
+                wasm_i8x16_shuffle(words, zero, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 16, 16, 16, 16);
+            if ((wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, zero)) & 0x0FFF) == 0) {
+                wasm_v128_store64_lane(out, bytes, 0);
+                wasm_v128_store32_lane(out + 8, bytes, 2);
+                out += 12;
+                continue;
+            }
+        }
+        for (int g = 0; g < 4; ++g)
+            out = putGroup(decodeGroup(in + 4 * g), out);
+    }
+    end = out;
+    return done;
+}
+
+#endif
+
 // Decodes whole groups, none of them the last; returns the end of the output.
 // Two groups go out as one 8-byte store, whose last two bytes are scratch:
 // they land where the following groups write, and the last group is never
@@ -343,6 +436,12 @@ char* decodeGroups(const unsigned char* in, std::size_t groups, char* out) noexc
     }
     if (X86.ssse3 && groups >= 4) {
         const std::size_t done = decodeBlocksSsse3(in, groups, out);
+        in += 4 * done;
+        groups -= done;
+    }
+#elif VANTREL_WASM_SIMD
+    if (groups >= 4) {
+        const std::size_t done = decodeBlocksWasm(in, groups, out);
         in += 4 * done;
         groups -= done;
     }
@@ -452,7 +551,7 @@ bool isStrictBase64(std::string_view base64) noexcept
     const std::size_t pads = base64[n - 1] != '=' ? 0 : base64[n - 2] != '=' ? 1 : 2;
     const auto sextet = [&](std::size_t i) { return STRICT[static_cast<unsigned char>(base64[i])]; };
     std::size_t i = 0;
-#if VANTREL_BASE64_X86 && defined(__SSE2__)
+#if VANTREL_SSE2
     // Sixteen characters a step, each tested against the alphabet's five
     // ranges. Signed compares: bytes from 0x80 up are below every range.
     const auto in = [](char c) { return _mm_set1_epi8(c); };
@@ -466,6 +565,19 @@ bool isStrictBase64(std::string_view base64) noexcept
             _mm_or_si128(_mm_or_si128(_mm_or_si128(within('A', 'Z'), within('a', 'z')), within('0', '9')),
                          _mm_or_si128(_mm_cmpeq_epi8(v, in('+')), _mm_cmpeq_epi8(v, in('/'))));
         if (_mm_movemask_epi8(ok) != 0xFFFF)
+            return false;
+    }
+#elif VANTREL_WASM_SIMD
+    for (; i + 16 <= n - pads; i += 16) {
+        const v128_t v = wasm_v128_load(base64.data() + i);
+        const auto within = [&](char low, char high) {
+            return wasm_v128_and(wasm_u8x16_ge(v, wasm_u8x16_splat(static_cast<std::uint8_t>(low))),
+                                 wasm_u8x16_le(v, wasm_u8x16_splat(static_cast<std::uint8_t>(high))));
+        };
+        const v128_t ok = wasm_v128_or(
+            wasm_v128_or(wasm_v128_or(within('A', 'Z'), within('a', 'z')), within('0', '9')),
+            wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat('+')), wasm_i8x16_eq(v, wasm_i8x16_splat('/'))));
+        if (!wasm_i8x16_all_true(ok))
             return false;
     }
 #endif

@@ -1,28 +1,30 @@
 // Whether every byte of a text passes a test: the one loop behind the
 // reader's checks for printable ASCII, control bytes and plain ASCII. Each
 // test gives its one-byte form and, with SSE2 (which every x86-64 processor
-// has), a mask of the failing bytes among sixteen.
+// has) or WebAssembly's SIMD128, a mask of the failing bytes among sixteen.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#define VANTREL_BYTE_SCAN_SSE2 1
-#endif
+#include "vantrel_sse2.h"
 
 namespace vantrel::detail {
 
 // 0x20 to 0x7E.
 struct PrintableAscii {
     static bool passes(unsigned char b) noexcept { return b >= 0x20 && b < 0x7F; }
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         // Signed comparison: bytes above 0x7F count as below 0x20.
         return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    }
+#elif VANTREL_WASM_SIMD
+    static v128_t rejected(v128_t v) noexcept
+    {
+        return wasm_v128_or(wasm_u8x16_lt(v, wasm_u8x16_splat(0x20)), wasm_u8x16_gt(v, wasm_u8x16_splat(0x7E)));
     }
 #endif
 };
@@ -30,11 +32,16 @@ struct PrintableAscii {
 // Anything but a control byte (below 0x20, or 0x7F).
 struct NoControlByte {
     static bool passes(unsigned char b) noexcept { return b >= 0x20 && b != 0x7F; }
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // unsigned v <= 0x1F
         return _mm_or_si128(below, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    }
+#elif VANTREL_WASM_SIMD
+    static v128_t rejected(v128_t v) noexcept
+    {
+        return wasm_v128_or(wasm_u8x16_lt(v, wasm_u8x16_splat(0x20)), wasm_i8x16_eq(v, wasm_u8x16_splat(0x7F)));
     }
 #endif
 };
@@ -42,11 +49,16 @@ struct NoControlByte {
 // 0x01 to 0x7F.
 struct AsciiWithoutZero {
     static bool passes(unsigned char b) noexcept { return b != 0 && b < 0x80; }
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2
     static __m128i rejected(__m128i v) noexcept
     {
         // Signed comparison: 0x00 and the bytes above 0x7F.
         return _mm_cmplt_epi8(v, _mm_set1_epi8(0x01));
+    }
+#elif VANTREL_WASM_SIMD
+    static v128_t rejected(v128_t v) noexcept
+    {
+        return wasm_i8x16_lt(v, wasm_i8x16_splat(0x01));
     }
 #endif
 };
@@ -57,22 +69,30 @@ struct AsciiWithoutZero {
 template <class Test>
 bool allBytesPass(std::string_view text) noexcept
 {
-#if VANTREL_BYTE_SCAN_SSE2
+#if VANTREL_SSE2 || VANTREL_WASM_SIMD
     const std::size_t n = text.size();
     if (n >= 16) {
+#if VANTREL_SSE2
         const auto at = [&](std::size_t i) {
             return Test::rejected(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
         };
+        const auto any = [](__m128i v) { return _mm_movemask_epi8(v) != 0; };
+        const auto both = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
+#else
+        const auto at = [&](std::size_t i) { return Test::rejected(wasm_v128_load(text.data() + i)); };
+        const auto any = [](v128_t v) { return wasm_v128_any_true(v); };
+        const auto both = [](v128_t a, v128_t b) { return wasm_v128_or(a, b); };
+#endif
         std::size_t i = 0;
         for (; i + 32 <= n; i += 32)
-            if (_mm_movemask_epi8(_mm_or_si128(at(i), at(i + 16))) != 0)
+            if (any(both(at(i), at(i + 16))))
                 return false;
         if (i + 16 <= n) {
-            if (_mm_movemask_epi8(at(i)) != 0)
+            if (any(at(i)))
                 return false;
             i += 16;
         }
-        return i == n || _mm_movemask_epi8(at(n - 16)) == 0;
+        return i == n || !any(at(n - 16));
     }
 #endif
     return std::all_of(text.begin(), text.end(), [](char c) { return Test::passes(static_cast<unsigned char>(c)); });

@@ -7,10 +7,9 @@
 
 #include "byte_scan.h"
 #include "gbk_backend.h"
+#include "unicode.h"
 
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#endif
+#include "vantrel_sse2.h"
 
 namespace vantrel {
 
@@ -45,14 +44,19 @@ constexpr bool isContinuation(unsigned char b) noexcept
 }
 
 // Length of the ASCII run at the start of `bytes`: sixteen bytes a step with
-// SSE2 (every x86-64 processor), eight elsewhere.
+// SSE2 (every x86-64 processor) or SIMD128 (WebAssembly), eight elsewhere.
 std::size_t asciiPrefix(std::string_view bytes) noexcept
 {
     std::size_t i = 0;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
         if (const int high = _mm_movemask_epi8(v); high != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    }
+#elif VANTREL_WASM_SIMD
+    for (; i + 16 <= bytes.size(); i += 16) {
+        if (const auto high = wasm_i8x16_bitmask(wasm_v128_load(bytes.data() + i)); high != 0)
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
     }
 #endif
@@ -69,17 +73,25 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept
 
 // How many of the sixteen bytes from `at` on, all in the text, lead as
 // ASCII (with `zeroStops`, ASCII other than zero); 0 where no such step can
-// be taken (too near the end, or no SSE2). Inline, for texts where ASCII and
+// be taken (too near the end, or no SIMD). Inline, for texts where ASCII and
 // other characters alternate: a call for each short run would cost more.
 inline std::size_t asciiStep(const unsigned char* bytes, std::size_t at, std::size_t size,
                              bool zeroStops = false) noexcept
 {
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     if (at + 16 <= size) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         auto stop = static_cast<unsigned>(_mm_movemask_epi8(v));
         if (zeroStops)
             stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        return stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
+    }
+#elif VANTREL_WASM_SIMD
+    if (at + 16 <= size) {
+        const v128_t v = wasm_v128_load(bytes + at);
+        auto stop = static_cast<unsigned>(wasm_i8x16_bitmask(v));
+        if (zeroStops)
+            stop |= static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(v, wasm_i8x16_splat(0))));
         return stop == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stop));
     }
 #else
@@ -180,6 +192,22 @@ bool isCjkUtf8(std::string_view bytes) noexcept
     return true;
 }
 
+// The hidden characters (see isHiddenCharacter) of Unicode 15.0 from U+00A0
+// on, as ranges: every character of categories Cf, Zl and Zp (there are no
+// controls there). A test holds the table against ICU's categories.
+// clang-format off
+constexpr struct {
+    char32_t first;
+    char32_t last;
+} HIDDEN_RANGES[] = {
+    {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
+    {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E},
+    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+// clang-format on
+
 // Writes a code point (at most U+10FFFF, no surrogate) as UTF-8; returns the end.
 unsigned char* putUtf8(char32_t c, unsigned char* out) noexcept
 {
@@ -207,16 +235,8 @@ void appendUtf8FromUtf16(std::u16string_view text, std::string& out)
     const std::size_t at = out.size();
     out.resize(at + text.size() * 3);  // no unit takes more than three bytes
     auto* o = reinterpret_cast<unsigned char*>(out.data() + at);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-            else
-                c = U'\uFFFD';
-        }
-        o = putUtf8(c, o);
-    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        o = putUtf8(detail::codePointAt(text, i), o);
     out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(o) - out.data()));
 }
 
@@ -224,12 +244,12 @@ constexpr std::size_t CHUNK_UNITS = 4096;
 
 // Copies the run of ASCII characters other than zero at the start of `in`,
 // eight at a time, narrowed to bytes; returns how many it copied (it may
-// leave a few for the caller). SSE2, which every x86-64 processor has,
-// where the compiler offers it; elsewhere a plain loop.
+// leave a few for the caller). SSE2, which every x86-64 processor has, or
+// WebAssembly's SIMD128, where the compiler offers it; elsewhere a plain loop.
 std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 {
     std::size_t i = 0;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(0x80);
     for (; i + 8 <= n; i += 8) {
@@ -239,6 +259,17 @@ std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
         if (_mm_movemask_epi8(ascii) != 0xFFFF)
             break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+        out += 8;
+    }
+#elif VANTREL_WASM_SIMD
+    for (; i + 8 <= n; i += 8) {
+        const v128_t v = wasm_v128_load(in + i);
+        // 1 to 0x7F, compared as unsigned units.
+        const v128_t ascii =
+            wasm_v128_and(wasm_u16x8_gt(v, wasm_u16x8_splat(0)), wasm_u16x8_lt(v, wasm_u16x8_splat(0x80)));
+        if (!wasm_i16x8_all_true(ascii))
+            break;
+        wasm_v128_store64_lane(out, wasm_u8x16_narrow_i16x8(v, v), 0);
         out += 8;
     }
 #else
@@ -278,7 +309,59 @@ std::size_t percentEncode(char32_t character, char* out) noexcept
     return 3 * n;
 }
 
+void escapeHiddenCharacters(std::string& utf8, std::size_t from)
+{
+    // Most addresses hold none: printable ASCII goes sixteen bytes a step,
+    // and U+3000 to U+EFFF (lead bytes 0xE3 to 0xEE), most CJK text, holds none.
+    if (allBytesPass<PrintableAscii>(std::string_view(utf8).substr(from)))
+        return;
+    const auto hiddenAt = [](std::string_view text, std::size_t i, std::size_t& length) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0xE3 && b <= 0xEE && i + 3 <= text.size() && isContinuation(static_cast<unsigned char>(text[i + 1])) &&
+            isContinuation(static_cast<unsigned char>(text[i + 2]))) {
+            length = 3;
+            return false;
+        }
+        char32_t c;
+        length = decodeUtf8(text, i, c);
+        return c != NOT_UTF8 && isHiddenCharacter(c);
+    };
+    std::size_t length = 0;
+    std::size_t i = from;
+    while (i < utf8.size() && !hiddenAt(utf8, i, length))
+        i += length;
+    if (i == utf8.size())
+        return;
+    const std::string rest = utf8.substr(i);
+    utf8.resize(i);
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (std::size_t k = 0; k < rest.size(); k += length) {
+        if (!hiddenAt(rest, k, length)) {
+            utf8.append(rest, k, length);
+            continue;
+        }
+        for (std::size_t b = k; b < k + length; ++b) {
+            const auto byte = static_cast<unsigned char>(rest[b]);
+            utf8 += '%';
+            utf8 += HEX[byte >> 4];
+            utf8 += HEX[byte & 0xF];
+        }
+    }
+}
+
 }  // namespace detail
+
+bool isHiddenCharacter(char32_t c) noexcept
+{
+    if (c < 0xA0)
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x7F;
+    if (c >= 0x2070 && c < 0xFEFF)
+        return false;
+    for (const auto& range : HIDDEN_RANGES)
+        if (c <= range.last)
+            return c >= range.first;
+    return false;
+}
 
 std::string_view charsetName(Charset charset) noexcept
 {
@@ -416,10 +499,7 @@ void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
             }
             if (c >= 0xD800 && c <= 0xDFFF) {
                 // GBK holds nothing outside the Basic Multilingual Plane; half a pair is no character.
-                char32_t character = U'\uFFFD';
-                if (c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
-                    character = 0x10000 + ((c - 0xD800u) << 10) + (utf16[++i] - 0xDC00u);
-                o += detail::percentEncode(character, o);
+                o += detail::percentEncode(detail::codePointAt(utf16, i), o);
                 continue;
             }
             o = putGbk(c, o);

@@ -9,6 +9,8 @@
 
 #include "vantrel/charset.h"
 
+#include "unicode.h"
+
 namespace vantrel::detail {
 
 // GBK's byte ranges: a lead byte, and the byte that may follow one.
@@ -21,11 +23,6 @@ constexpr bool isGbkTrail(unsigned char b) noexcept
 {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
 }
-
-// Writes a character as its percent-encoded UTF-8 bytes into `out`, which
-// holds at least PERCENT_ENCODED_MAX bytes; returns how many it wrote.
-inline constexpr std::size_t PERCENT_ENCODED_MAX = 12;
-std::size_t percentEncode(char32_t character, char* out) noexcept;
 
 // Where GBK bytes may be cut at or before `limit` without splitting a
 // character: any byte 0x81-0xFE is taken with the byte after it, so that no

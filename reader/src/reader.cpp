@@ -10,6 +10,7 @@
 
 #include "ascii.h"
 #include "byte_scan.h"
+#include "unicode.h"
 
 namespace vantrel {
 
@@ -195,11 +196,11 @@ private:
         const LinkFormat format = r_.format;
         exact_.swap(r_.address);
         repair(input);
-        const bool misread = r_.ok()
-                                 ? (r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
-                                       r_.repairs.contains(Repair::OneMarker)
-                                 : r_.error == ReadError::CutShort && r_.format == LinkFormat::Flashget;
-        if (misread)
+        const bool misread =
+            r_.ok() && ((r_.repairs.contains(Repair::UrlSafe) && !r_.repairs.contains(Repair::NoMarkers)) ||
+                        r_.repairs.contains(Repair::OneMarker));
+        const bool cut = r_.error == ReadError::CutShort && r_.format == LinkFormat::Flashget;
+        if (misread || cut)
             return;
         r_.address.swap(exact_);
         r_.format = format;
@@ -537,6 +538,7 @@ void appendAsUrl(std::string_view address, std::string& url)
 
 void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, std::string& utf8)
 {
+    const std::size_t at = utf8.size();
     switch (charset) {
     case Charset::Ascii: utf8.append(address); break;
     case Charset::Utf8:
@@ -545,6 +547,7 @@ void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, 
     case Charset::Gbk:
     case Charset::Binary: gbk.appendUtf8(address, utf8); break;
     }
+    detail::escapeHiddenCharacters(utf8, at);
 }
 
 }  // namespace vantrel

@@ -84,13 +84,30 @@ void LinkScanner::search(char c)
     wordMayStart_ = !isDigit(c);
 }
 
+void LinkScanner::skip(std::string_view run)
+{
+    // The word is the letters at the end of the run, as search() would have
+    // gathered them one at a time: at most LONGEST_NAME + 1 of them, the first.
+    std::size_t start = run.size();
+    while (start > 0 && isAlpha(run[start - 1]))
+        --start;
+    if (start > 0) {
+        word_.clear();
+        wordMayStart_ = !isDigit(run[start - 1]);
+    }
+    const std::size_t room = LONGEST_NAME + 1 - std::min(word_.size(), LONGEST_NAME + 1);
+    word_.append(run.substr(start, std::min(room, run.size() - start)));
+}
+
 void LinkScanner::emit(std::vector<FoundLink>& found)
 {
     if (tooLong_) {
         found.push_back({{}, line_, true});
     } else {
-        unescapeJson(link_);
-        found.push_back({link_, line_, false});
+        // JSON's escapes are rare: most links go out as they came.
+        if (link_.find('\\') != std::string::npos)
+            unescapeJson(link_);
+        found.push_back({std::move(link_), line_, false});
     }
     link_.clear();
     tooLong_ = false;
@@ -133,7 +150,20 @@ void LinkScanner::feed(std::string_view piece, std::vector<FoundLink>& found)
             word_.clear();
             wordMayStart_ = separator_.size() < 2 || !isDigit(separator_[separator_.size() - 2]);
             break;
-        case State::Search: break;
+        case State::Search:
+            // Only ":" and "%" can begin a separator: up to the next of them,
+            // what counts is the line breaks and the word that ends there.
+            if (c != ':' && c != '%') {
+                std::size_t stop = i;
+                std::uint64_t breaks = 0;
+                for (; stop < piece.size() && piece[stop] != ':' && piece[stop] != '%'; ++stop)
+                    breaks += piece[stop] == '\n';
+                line_ += breaks;
+                skip(piece.substr(i, stop - i));
+                i = stop - 1;
+                continue;
+            }
+            break;
         }
         if (c == '\n')
             ++line_;

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "vantrel/app/opening.h"
+#include "vantrel/app/startup.h"
 #include "vantrel/app/texts.h"
+#include "vantrel/charset.h"
 #include "vantrel/links.h"
 
 namespace vantrel::app {
@@ -21,17 +27,42 @@ struct Message {
     friend bool operator==(const Message&, const Message&) = default;
 };
 
+// Calls f with each character of a UTF-16 text; half a pair as it is.
+template <class F>
+void forEachCharacter(std::u16string_view text, F&& f)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        f(c);
+    }
+}
+
 // A UTF-16 text as printable ASCII, its other characters percent-encoded as UTF-8, for failure messages.
 std::string printable(std::u16string_view text)
 {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    forEachCharacter(text, [&](char32_t c) {
         c < 0x80 ? out.append(1, static_cast<char>(c)) : (appendPercentEncoded(c, out), out);
-    }
+    });
     return out;
+}
+
+void appendUtf8(std::u16string_view text, std::string& utf8)
+{
+    forEachCharacter(text, [&](char32_t c) {
+        const auto put = [&](char32_t byte) { utf8 += static_cast<char>(byte); };
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | c >> 6), put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | c >> 12), put(0x80 | (c >> 6 & 0x3F)), put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | c >> 18), put(0x80 | (c >> 12 & 0x3F)), put(0x80 | (c >> 6 & 0x3F)), put(0x80 | (c & 0x3F));
+        }
+    });
 }
 
 class FakeWindow : public WindowPort {
@@ -59,13 +90,19 @@ public:
     void clearInput() override { input.clear(); }
     void setInput(std::u16string_view text) override { input = text; }
     void clearOutput() override { output.clear(); }
-    void showOutput(std::string_view bytes, Charset charset) override
+    void showOutput(const ShownText& text) override
     {
         output.clear();
-        if (charset == Charset::Gbk || charset == Charset::Binary)
-            gbk_.appendUtf8(bytes, output);
-        else
-            output.assign(bytes);
+        std::size_t length = 0;
+        text.read([&](std::u16string_view piece) {
+            EXPECT_LE(piece.size(), ShownText::PIECE_LENGTH);
+            EXPECT_FALSE(!piece.empty() && piece.back() >= 0xD800 && piece.back() < 0xDC00)
+                << "half a pair at " << length;
+            length += piece.size();
+            appendUtf8(piece, output);
+            return true;
+        });
+        EXPECT_EQ(length, text.length());
     }
     void tell(Icon icon, std::u16string_view message) override { messages.push_back({icon, std::u16string(message)}); }
     void copyOutputToClipboard() override
@@ -84,6 +121,12 @@ public:
 private:
     GbkConverter gbk_;
 };
+
+// A link, which is ASCII, as UTF-16.
+std::u16string ascii16(std::string_view link)
+{
+    return {link.begin(), link.end()};
+}
 
 const std::u16string THUNDER = u"thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=";
 const std::u16string FLASHGET = u"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd";
@@ -135,6 +178,12 @@ INSTANTIATE_TEST_SUITE_P(Conversions, CommandTable, ::testing::Values(
         "thunder://QUFodHRwOi8vc3J2L2YuemlwWlo=\r\n\r\n" + toThunderLink(Text(" \thttp://srv/\xD6\xD0\xCE\xC4.zip")).str() +
             "\r",
         {}},
+    // An address shows what would make it pose as another: here "/zip.exe".
+    Row{"HiddenCharactersShownEscaped", &Commands::readThunderLink,
+        ascii16(toThunderLink(Text("http://srv/\u202Eexe.piz")).str()), "http://srv/%E2%80%AEexe.piz", {}},
+    Row{"HiddenCharactersShownEscapedOnEachLine", &Commands::readThunderLink,
+        THUNDER + u"\n" + ascii16(toQqdlLink(Text("http://srv/a\u2066b\u200Fc")).str()),
+        "http://srv/f.zip\nhttp://srv/a%E2%81%A6b%E2%80%8Fc", {}},
     Row{"LinesFromThunder", &Commands::readThunderLink, THUNDER + u"\n" + CHINESE_THUNDER + u"\n\n" + FLASHGET,
         "http://srv/f.zip\nhttp://srv/中文.zip\n\nhttp://srv/f.zip", {}},
     Row{"LinesWithoutAddresses", &Commands::readThunderLink, u"nothing\n" + THUNDER + u"\nthunder://!!!!",
@@ -160,6 +209,67 @@ INSTANTIATE_TEST_SUITE_P(Refusals, CommandTable, ::testing::Values(
     test_support::CaseName());
 // clang-format on
 
+// The output box's text goes to the window as UTF-16, in pieces that never
+// split a surrogate pair, however the pieces fall.
+TEST(ShownText, ReadsUtf8AsUtf16InPieces)
+{
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const std::size_t piece = ShownText::PIECE_LENGTH;
+    const Case cases[] = {
+        {"", u""},
+        {"http://srv/中文 😀.zip\r\n", u"http://srv/中文 😀.zip\r\n"},
+        // Not UTF-8: each such byte reads as U+FFFD.
+        {"a\xFF\xC0\xAF\xED\xA0\x80\xE4\xB8", u"a\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD"},
+        // A pair where a piece ends, a long ASCII run, Chinese across the next end.
+        {std::string(piece - 1, 'a') + "😀" + std::string(piece, 'b') + "中文",
+         std::u16string(piece - 1, u'a') + u"😀" + std::u16string(piece, u'b') + u"中文"},
+    };
+    for (const Case& c : cases) {
+        const ShownText text(c.utf8);
+        EXPECT_EQ(text.length(), c.utf16.size());
+        std::u16string joined;
+        std::vector<std::size_t> sizes;
+        text.read([&](std::u16string_view part) {
+            EXPECT_LE(part.size(), piece);
+            EXPECT_FALSE(!part.empty() && part.back() >= 0xD800 && part.back() < 0xDC00) << "half a pair";
+            joined += part;
+            sizes.push_back(part.size());
+            return true;
+        });
+        EXPECT_EQ(joined, c.utf16) << printable(c.utf16.substr(0, 40));
+        if (c.utf16.size() > piece) {
+            EXPECT_GT(sizes.size(), 2U);
+        }
+    }
+    // Stopped by the window (closed meanwhile): no further piece.
+    int pieces = 0;
+    ShownText(std::string(3 * piece, 'x')).read([&](std::u16string_view) { return ++pieces < 2; });
+    EXPECT_EQ(pieces, 2);
+}
+
+TEST(Commands, ALongResultArrivesWhole)
+{
+    FakeWindow window;
+    const std::u16string address = u"http://srv/" + std::u16string(300'000, u'中');
+    window.input = address + u"\n" + address;
+    Commands commands(window);
+    commands.makeThunderLink();
+    std::string gbk = "http://srv/";
+    for (int i = 0; i < 300'000; ++i)
+        gbk += "\xD6\xD0";
+    const std::string link = toThunderLink(Text(gbk)).str();
+    EXPECT_EQ(window.output, link + "\n" + link);
+    window.input = std::u16string(window.output.begin(), window.output.end());
+    commands.readThunderLink();
+    std::string utf8;
+    appendUtf8(address, utf8);
+    EXPECT_EQ(window.output, utf8 + "\n" + utf8);
+    EXPECT_EQ(window.messages, std::vector<Message>{});
+}
+
 TEST(Commands, MessagesNameTheCount)
 {
     EXPECT_EQ(linesWithoutThunderAddress(3), u"输入区中有3行未能读出迅雷地址对应的普通地址，输出区中对应的行已留空!");
@@ -183,6 +293,36 @@ TEST(Commands, ClipboardBrowserAndAbout)
     EXPECT_EQ(window.opened, std::vector<std::u16string>{u"https://mellowby.example/?u=2006"});
     commands.showAbout();
     EXPECT_EQ(window.aboutShown, 1);
+}
+
+TEST(Commands, EachButtonDoesItsCommand)
+{
+    const std::pair<Control, Command> buttons[] = {
+        {Control::ToThunder, &Commands::makeThunderLink},
+        {Control::ReadThunder, &Commands::readThunderLink},
+        {Control::ToFlashget, &Commands::makeFlashgetLink},
+        {Control::ReadFlashget, &Commands::readFlashgetLink},
+        {Control::Copy, &Commands::copyOutput},
+        {Control::Paste, &Commands::pasteInput},
+        {Control::About, &Commands::showAbout},
+        {Control::Website, &Commands::openWebsite},
+    };
+    ASSERT_EQ(std::size(buttons), std::size(BUTTONS));
+    const auto state = [](const FakeWindow& w) {
+        return std::tie(w.input, w.output, w.clipboard, w.messages, w.opened, w.aboutShown);
+    };
+    for (const auto& [button, command] : buttons) {
+        FakeWindow clicked;
+        FakeWindow called;
+        clicked.input = called.input = u"http://srv/f.zip";
+        clicked.clipboard = called.clipboard = u"pasted";
+        EXPECT_TRUE(Commands(clicked).click(button));
+        (Commands(called).*command)();
+        EXPECT_TRUE(state(clicked) == state(called)) << printable(objectName(button));
+    }
+    FakeWindow window;
+    EXPECT_FALSE(Commands(window).click(Control::InputBox));
+    EXPECT_EQ(window.output, "previous result");
 }
 
 TEST(Commands, OnlyTheUntouchedPromptIsCleared)
@@ -257,6 +397,22 @@ TEST(Commands, OpenedTextEmptyOrTooLongIsRefused)
     commands.openLinks(u"thunder://" + std::u16string(1'000'000, u'\xFFFF'));
     EXPECT_EQ(window.input.size(), 1'000'010U);
     EXPECT_EQ(window.messages, std::vector<Message>{ERROR_NO_THUNDER});
+}
+
+TEST(Startup, TheGbkConverterIsCheckedAndCanBePretendedAway)
+{
+    EXPECT_TRUE(systemHasGbk());
+    const auto pretend = [](const char* value) {
+#ifdef _WIN32
+        _putenv_s("VANTREL_PRETEND_NO_GBK", value);
+#else
+        setenv("VANTREL_PRETEND_NO_GBK", value, 1);
+#endif
+    };
+    pretend("1");
+    EXPECT_FALSE(systemHasGbk());
+    pretend("");
+    EXPECT_TRUE(systemHasGbk());
 }
 
 TEST(Opening, EachArgumentIsOneLine)

@@ -432,6 +432,24 @@ TEST_F(Cli, UrlsThatDownloadToolsFetchAsTheyAre)
     EXPECT_EQ(record["address"], "http://srv/中文.zip");
 }
 
+// "http://srv/files/<U+202E>exe.piz" would show as ".../zip.exe"; the
+// bidirectional control shows percent-encoded wherever the address is text.
+TEST_F(Cli, HiddenCharactersShowEscaped)
+{
+    const std::string address = "http://srv/files/\u202Eexe.piz";
+    const std::string link = vantrel::toThunderLink(vantrel::Text(address)).str() + "\n";
+    const std::string shown = "http://srv/files/%E2%80%AEexe.piz";
+    EXPECT_EQ(runCli({"decode"}, link).out, shown + "\n");
+    EXPECT_EQ(runCli({"decode", "--unescape"}, link).out, shown + "\n");
+    EXPECT_EQ(nlohmann::json::parse(runCli({"decode", "--json"}, link).out)["address"], shown);
+    EXPECT_EQ(runCli({"decode", "--url"}, link).out, shown + "\n");
+    EXPECT_EQ(runCli({"extract"}, "see " + link).out, shown + "\n");
+    EXPECT_EQ(runCli({"decode", "--raw"}, link).out, address + "\n") << "the bytes as they are";
+    // One address a line: in a terminal, a CR would show only what follows it.
+    const std::string overwritten = vantrel::toThunderLink(vantrel::Text("http://evil/\rhttp://good/\n")).str();
+    EXPECT_EQ(runCli({"decode"}, overwritten).out, "http://evil/%0Dhttp://good/%0A\n");
+}
+
 TEST_F(Cli, EncodeReadsGbkTextAsWellAsUtf8)
 {
     const std::string gbkText = "http://srv/\xD6\xD0\xCE\xC4.zip\n";  // as Notepad saves "ANSI" on Chinese Windows

@@ -23,16 +23,39 @@
 #include <functional>
 
 #include "AboutWindow.h"
-#include "GbkBridge.h"
 #include "MainWindow.h"
 #include "Program.h"
 #include "TextBox.h"
 #include "gb2312.h"
+#include "vantrel/charset.h"
 #include "vantrel/links.h"
 
 using namespace vantrel;
 
 namespace {
+
+// GBK and back through the reader's converter, as the commands convert.
+GbkConverter& converter()
+{
+    static GbkConverter gbk;
+    return gbk;
+}
+
+QString fromGbk(std::string_view gbk)
+{
+    std::string utf8;
+    converter().appendUtf8(gbk, utf8);
+    return QString::fromStdString(utf8);
+}
+
+std::string toGbk(QStringView text)
+{
+    std::string gbk;
+    converter().appendGbk(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())),
+        gbk);
+    return gbk;
+}
 
 struct Message {
     QMessageBox::Icon icon;
@@ -324,9 +347,8 @@ void MainWindowTest::conversions_data()
                                         << thunder + u"\n"_qs + chineseLink + u"\r\n"_qs + flashget
                                         << u"http://srv/f.zip\nhttp://srv/下载/中文.txt\r\nhttp://srv/f.zip"_qs;
 
-    GbkBridge gbk;
     QTest::newRow("the prompt is converted like any text")
-        << QByteArray("按钮1") << INPUT_PROMPT.toString() << gbk.toQString(toThunderLink(gbk.toText(INPUT_PROMPT)));
+        << QByteArray("按钮1") << INPUT_PROMPT.toString() << fromGbk(toThunderLink(Text(toGbk(INPUT_PROMPT))).str());
     QTest::newRow("blanks are converted")
         << QByteArray("按钮5") << u"  "_qs << QString::fromLatin1(toFlashgetLink("  ").c_str());
     QTest::newRow("garbage shows as replacement characters")
@@ -425,12 +447,11 @@ void MainWindowTest::gbkWordsComeBackThroughTheButtons()
     // Every GB2312 hanzi alone, then random words of them: many are valid
     // UTF-8 too, and must still come back as themselves.
     QStringList words;
-    GbkBridge gbk;
     for (const std::string& hanzi : test_support::gb2312Hanzi())
-        words.append(gbk.toQString(hanzi));
+        words.append(fromGbk(hanzi));
     test_support::RandomInputs random(16);
     for (int i = 0; i < 3000; ++i)
-        words.append(gbk.toQString(test_support::gb2312Word(random, 1 + random.below(6))));
+        words.append(fromGbk(test_support::gb2312Word(random, 1 + random.below(6))));
     QStringList misread;
     const auto messages = answeringMessages([&] {
         for (const QString& word : std::as_const(words)) {

@@ -116,10 +116,17 @@ void TextBoxTest::keepsTheTextExactly()
     box_->insertUtf8(text.toUtf8());
     QCOMPARE(box_->text(), text);
 
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) {
-        box_->setText(QLatin1StringView(text.toLatin1()));
-        QCOMPARE(box_->text(), text);
-    }
+    // In parts, as the output box takes a result: cut anywhere (a CR LF too) but in a surrogate pair.
+    box_->setText([&](const std::function<void(QStringView)>& part) {
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype n = std::min<qsizetype>(7, text.size() - at);
+            if (at + n < text.size() && text[at + n - 1].isHighSurrogate())
+                --n;
+            part(QStringView(text).sliced(at, n));
+            at += n;
+        }
+    });
+    QCOMPARE(box_->text(), text);
 }
 
 void TextBoxTest::utf8IsReadAsQtReadsIt()

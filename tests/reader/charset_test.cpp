@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "case_name.h"
 #include "gbk_backend.h"
+
+#ifdef VANTREL_TEST_WITH_ICU
+#include <unicode/uchar.h>
+#endif
 
 namespace vantrel {
 namespace {
@@ -320,6 +325,28 @@ TEST(Charset, Names)
     EXPECT_EQ(charsetName(Charset::Utf8), "utf-8");
     EXPECT_EQ(charsetName(Charset::Binary), "binary");
 }
+
+#ifdef VANTREL_TEST_WITH_ICU
+// The hidden characters are Unicode 15.0's categories Cc (but the tab, CR
+// and LF), Cf, Zl and Zp, as ICU has them (characters added since aside).
+TEST(Charset, HiddenCharactersAreUnicodesControlsFormatCharactersAndSeparators)
+{
+    const UVersionInfo unicode15 = {15, 0, 0, 0};
+    int hidden = 0;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        UVersionInfo age;
+        u_charAge(c, age);
+        if (std::memcmp(age, unicode15, sizeof age) > 0)
+            continue;
+        const auto type = static_cast<UCharCategory>(u_charType(c));
+        const bool expected = (type == U_CONTROL_CHAR && c != '\t' && c != '\n' && c != '\r') ||
+                              type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+        EXPECT_EQ(isHiddenCharacter(static_cast<char32_t>(c)), expected) << std::hex << c;
+        hidden += expected;
+    }
+    EXPECT_EQ(hidden, 62 + 170 + 2) << "Unicode 15.0 has 65 controls, 170 format characters and 2 separators";
+}
+#endif
 
 TEST(Charset, Utf8WithReplacements)
 {

@@ -296,6 +296,51 @@ TEST(Reader, UnescapesUtf8CharactersOnly)
     }
 }
 
+// Each hidden character percent-encoded as UTF-8, in every charset, and
+// nothing else changed: what shows is what a download tool fetches.
+TEST(Reader, ShowsAddressesWithTheirHiddenCharactersEscaped)
+{
+    struct Case {
+        std::string address;
+        Charset charset;
+        std::string shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"http://srv/files/\u202Eexe.piz", Charset::Utf8, "http://srv/files/%E2%80%AEexe.piz"},  // shows as "zip.exe"
+        {"http://srv/a\u200Bb\uFEFFc\u00ADd", Charset::Utf8, "http://srv/a%E2%80%8Bb%EF%BB%BFc%C2%ADd"},
+        {"http://srv/\u2028\u0085\U000E0041", Charset::Utf8, "http://srv/%E2%80%A8%C2%85%F3%A0%81%81"},
+        {"http://srv/a\x1B[2Jb\x7F\x08", Charset::Ascii, "http://srv/a%1B[2Jb%7F%08"},
+        {"http://srv/a\tb\r\nc", Charset::Ascii, "http://srv/a\tb\r\nc"},  // a blank and line breaks, as they show
+        {"http://srv/\xD6\xD0\xCE\xC4.zip", Charset::Gbk, "http://srv/中文.zip"},
+        {"http://srv/\xFF\xE2\x80\xAE", Charset::Utf8, "http://srv/\uFFFD%E2%80%AE"},  // forced, not UTF-8
+        {"http://srv/中文/é/😀/%E2%80%AE/100%", Charset::Utf8, "http://srv/中文/é/😀/%E2%80%AE/100%"},
+        {"", Charset::Ascii, ""},
+    };
+    // clang-format on
+    GbkConverter gbk;
+    for (const Case& c : cases) {
+        std::string shown = "before ";
+        appendAsUtf8(c.address, c.charset, gbk, shown);
+        EXPECT_EQ(shown, "before " + c.shown) << c.address;
+    }
+    // Every bidirectional control, at every place around the sixteen-byte steps.
+    for (const char32_t control : {U'\u202A', U'\u202B', U'\u202C', U'\u202D', U'\u202E', U'\u2066', U'\u2067',
+                                   U'\u2068', U'\u2069', U'\u200E', U'\u200F', U'\u061C'}) {
+        std::string character;
+        std::string escaped;
+        appendPercentEncoded(control, escaped);
+        for (std::size_t k = 0; k < escaped.size(); k += 3)
+            character += static_cast<char>(std::stoi(escaped.substr(k + 1, 2), nullptr, 16));
+        for (std::size_t at = 0; at <= 20; ++at) {
+            const std::string address = std::string(at, 'a') + character + "b";
+            std::string shown;
+            appendAsUtf8(address, detectCharset(address), gbk, shown);
+            EXPECT_EQ(shown, std::string(at, 'a') + escaped + "b") << std::hex << static_cast<std::uint32_t>(control);
+        }
+    }
+}
+
 TEST(Reader, PlausibleAddresses)
 {
     // Bytes 0x80 to 0x9F are no control characters in GBK or UTF-8, also before a blank.

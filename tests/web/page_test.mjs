@@ -1,8 +1,12 @@
 // The page in headless Chromium, driven as a user would: paste, convert,
 // read the results, copy them; a link that cannot be read; a file; the
-// English switch; 10,000 links; and from file://, nothing asked of any
-// server. Served from 127.0.0.1 elsewhere, where the clipboard may be granted.
-//   node page_test.mjs PAGE NODE_MODULES CHROMIUM
+// English switch; 10,000 links; 20 MB pasted and opened, the page answering
+// within 200 ms and never busy for more than 50 ms at a time; and from
+// file://, nothing asked of any server. Served from 127.0.0.1 elsewhere,
+// where the clipboard may be granted.
+//   node page_test.mjs PAGE NODE_MODULES BROWSER [firefox]
+// BROWSER is Chromium's program, or with `firefox` Firefox's, which
+// puppeteer-core drives through WebDriver BiDi.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -12,7 +16,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-const [pagePath, modulesDir, chromium] = process.argv.slice(2);
+const [pagePath, modulesDir, executablePath, kind = 'chrome'] = process.argv.slice(2);
+const firefox = kind === 'firefox';
 const puppeteer = createRequire(path.resolve(modulesDir, 'index.js'))('puppeteer-core');
 
 // The links the tests paste, made here from their bytes.
@@ -42,16 +47,19 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
-    executablePath: chromium,
+    browser: firefox ? 'firefox' : 'chrome',
+    executablePath,
     headless: true,
     // Chromium's sandbox refuses to start as root (containers, CI).
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+    args: !firefox && process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+    // Firefox grants the clipboard to tests by a preference, Chromium by permissions.
+    extraPrefsFirefox: { 'dom.events.testing.asyncClipboard': true },
   });
-  await browser.defaultBrowserContext().overridePermissions(origin, [
-    'clipboard-read',
-    'clipboard-write',
-    'clipboard-sanitized-write',
-  ]);
+  if (!firefox) {
+    await browser
+      .defaultBrowserContext()
+      .overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
 });
 
 after(async () => {
@@ -65,9 +73,14 @@ async function openPage(url = `${origin}/`) {
   page.on('console', (message) => {
     if (message.type() === 'error') failures.push(`console: ${message.text()}`);
   });
-  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
+  // Firefox asks for a tab icon of its own accord, which the page's policy refuses.
+  const tabIcon = (message) => firefox && /\/favicon\.ico\b/.test(message);
+  page.on('pageerror', (error) => {
+    if (!tabIcon(error.message)) failures.push(`page error: ${error.message}`);
+  });
+  // The worker's script comes from a blob: URL the page made: memory, no server.
   page.on('request', (request) => {
-    if (request.url() !== url) failures.push(`request: ${request.url()}`);
+    if (request.url() !== url && !request.url().startsWith('blob:')) failures.push(`request: ${request.url()}`);
   });
   await page.goto(url);
   await page.waitForSelector('html[data-state="ready"]');
@@ -146,6 +159,19 @@ test('pasted text: every link found and read, named, and copied', async () => {
   await page.close();
 });
 
+test('an address that would pose as another shows its hidden characters escaped', async () => {
+  const page = await openPage();
+  // Shown as it is, ".../\u202Eexe.piz" reads ".../zip.exe".
+  await fill(page, `thunder://${base64('AAhttp://example.com/files/\u202Eexe.piz\u200BZZ')}`);
+  await convert(page);
+  const shown = 'http://example.com/files/%E2%80%AEexe.piz%E2%80%8B';
+  assert.equal((await rows(page))[0].result, shown);
+  await page.click('#copyAll');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 1'));
+  assert.equal(await clipboard(page), shown);
+  await page.close();
+});
+
 test('each line encoded to the chosen format, GBK in the link', async () => {
   const page = await openPage();
   await page.click('input[name="mode"][value="encode"]');
@@ -209,20 +235,25 @@ test("every control named for screen readers; dark mode; a phone's width", async
   const page = await openPage();
   await paste(page, PASTED);
   await convert(page);
-  const unnamed = [];
-  const walk = (node) => {
-    if (['button', 'textbox', 'combobox', 'checkbox', 'radio'].includes(node.role) && !node.name?.trim())
-      unnamed.push(node.role);
-    for (const child of node.children ?? []) walk(child);
-  };
-  walk(await page.accessibility.snapshot({ interestingOnly: false }));
-  assert.deepEqual(unnamed, []);
+  // The accessibility tree and the colour scheme come through Chromium's protocol only.
+  if (!firefox) {
+    const unnamed = [];
+    const walk = (node) => {
+      if (['button', 'textbox', 'combobox', 'checkbox', 'radio'].includes(node.role) && !node.name?.trim())
+        unnamed.push(node.role);
+      for (const child of node.children ?? []) walk(child);
+    };
+    walk(await page.accessibility.snapshot({ interestingOnly: false }));
+    assert.deepEqual(unnamed, []);
+  }
 
   const background = () => page.$eval('body', (e) => getComputedStyle(e.parentElement).backgroundColor);
-  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
-  const light = await background();
-  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-  assert.notEqual(await background(), light);
+  if (!firefox) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    const light = await background();
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    assert.notEqual(await background(), light);
+  }
 
   // Nothing wider than a phone's screen: no sideways scrolling.
   await page.setViewport({ width: 390, height: 844 });
@@ -287,10 +318,98 @@ test('from file://: ready, with a policy that lets nothing out', async () => {
   const url = pathToFileURL(path.resolve(pagePath)).href;
   const page = await openPage(url);
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (e) => e.content);
-  assert.match(policy, /^default-src 'none'; script-src 'sha256-[^']+' 'sha256-[^']+' 'wasm-unsafe-eval'; /);
+  assert.match(policy, /^default-src 'none'; script-src 'sha256-[^']+' 'wasm-unsafe-eval'; worker-src blob:; /);
   assert.doesNotMatch(policy, /unsafe-inline|https?:|\*/);
   await fill(page, THUNDER);
   await convert(page);
   assert.equal((await rows(page))[0].result, 'http://example.com/中文.zip');
   await page.close();
+});
+
+// 20 MB of a page's source: links to addresses with Chinese in UTF-8 and in
+// GBK among them, each in a list item.
+function bigPage() {
+  const addresses = [];
+  const items = [];
+  let size = 0;
+  for (let i = 0; size < 20e6; i += 1) {
+    const name = ['release', '中文', 'setup'][i % 3];
+    const address = `http://dl.example.com/${name}/${i}/${'x'.repeat(i % 60)}.zip`;
+    const bytes = i % 6 === 1 ? Buffer.concat([Buffer.from(`http://dl.example.com/`), gbk('\xD6\xD0\xCE\xC4'),
+      Buffer.from(`/${i}/${'x'.repeat(i % 60)}.zip`)]) : Buffer.from(address);
+    const item = `<li><a href="thunder://${base64('AA', bytes, 'ZZ')}">文件 ${i}</a></li>\n`;
+    addresses.push(address);
+    items.push(item);
+    size += Buffer.byteLength(item);
+  }
+  return { text: `<ul>\n${items.join('')}</ul>\n`, addresses };
+}
+
+// Converts as `start` begins it, watching from inside the page: the time from
+// Convert to the first progress shown, and the longest main-thread task (the
+// browser reports those over 50 ms; Firefox reports none, and there only the
+// first bound is tried). On a busy machine a task can be held up by other
+// work: the best of three tries counts.
+async function timed(page, start) {
+  const tries = [];
+  for (let i = 0; i < 3; i += 1) {
+    await page.evaluate(() => {
+      window.longTask = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longTask = Math.max(window.longTask, entry.duration);
+      }).observe({ type: 'longtask' });
+    });
+    await start();
+    await page.waitForSelector('html[data-state="done"]', { timeout: 120000 });
+    tries.push(
+      await page.evaluate(() => ({
+        first:
+          performance.getEntriesByName('vantrel-progress')[0].startTime -
+          performance.getEntriesByName('vantrel-run', 'mark')[0].startTime,
+        longTask: window.longTask,
+      })),
+    );
+    if (tries.at(-1).first <= 200 && tries.at(-1).longTask <= 50) return tries.at(-1);
+  }
+  assert.fail(`progress within 200 ms and no task over 50 ms in none of ${JSON.stringify(tries)}`);
+}
+
+test('20 MB pasted and opened: taken aside, read in the worker, the page answering', async () => {
+  const { text: big, addresses } = bigPage();
+  const page = await openPage();
+  // The paste: kept out of the text box, shown by its size and first lines.
+  await page.evaluate((v) => navigator.clipboard.writeText(v), big);
+  await page.focus('#input');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', { commands: ['Paste'] });
+  await page.keyboard.up('Control');
+  await page.waitForSelector('#file:not([hidden])');
+  assert.equal(await page.$eval('#input', (e) => e.value), '');
+  assert.match(await text(page, '#fileName'), new RegExp(big.length.toLocaleString('zh-CN')));
+  assert.equal(await text(page, '#preview'), big.split('\n').slice(0, 4).map((l) => (l.length > 200 ? `${l.slice(0, 200)}…` : l)).join('\n'));
+  await timed(page, () => page.click('#convert'));
+  const count = addresses.length;
+  assert.equal(await text(page, '#status'), `找到 ${count} 个链接：${count} 个已读出，0 个无法读取。`);
+  await page.click('#copyAll');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制'), { timeout: 60000 });
+  const copied = (await clipboard(page)).split('\n');
+  assert.equal(copied.length, count);
+  assert.deepEqual(copied, addresses);
+
+  // The same text as a file.
+  const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
+  const file = path.join(folder, 'page.html');
+  writeFileSync(file, big);
+  await page.click('#fileClear');
+  await timed(page, async () => {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
+    await chooser.accept([file]);
+  });
+  assert.equal(await text(page, '#status'), `找到 ${count} 个链接：${count} 个已读出，0 个无法读取。`);
+  assert.deepEqual(
+    await page.$$eval('#list > li .result', (items) => items.map((item) => item.textContent)),
+    addresses.slice(0, 200),
+  );
+  await page.close();
+  rmSync(folder, { recursive: true });
 });

@@ -15,6 +15,7 @@
 #include "driving.h"
 #include "layout.h"
 #include "vantrel/app/opening.h"
+#include "vantrel/app/startup.h"
 #include "vantrel/app/texts.h"
 #include "vantrel/version.h"
 
@@ -276,6 +277,20 @@ TEST_F(Window, OpensTheCommunityPageInTheBrowser)
         return !opened.empty() && opened.back() == '\n';
     }));
     EXPECT_EQ(opened, "https://mellowby.example/?u=2006\n");
+}
+
+// Without code page 936 no link could be written right: the window does not
+// open. Under wine the code page exists, so its absence is pretended.
+TEST(Starting, WithoutAGbkConverterItSaysSoAndEnds)
+{
+    SetEnvironmentVariableW(L"VANTREL_PRETEND_NO_GBK", L"1");
+    Program program(programFile(), L"#32770");
+    SetEnvironmentVariableW(L"VANTREL_PRETEND_NO_GBK", nullptr);
+    ASSERT_NE(program.window(), nullptr);
+    EXPECT_EQ(textOf(GetDlgItem(program.window(), 0xFFFF)), wide(app::NO_GBK_CONVERTER));
+    EXPECT_EQ(windowsOfClass(L"VantrelMainWindow"), 0);
+    PostMessageW(GetDlgItem(program.window(), IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(program.exitedWith(1));
 }
 
 // Each closing in a program of its own.

@@ -20,6 +20,7 @@
       placeholderEncode: '在此粘贴地址，每行一个，或把文件拖到这里',
       fileClear: '改用文本框',
       fileShown: '文件：{0}（{1}）',
+      pasteShown: '粘贴的文字：{0} 个字符，不放入文本框，按文件处理。开头几行：',
       dropHere: '松开以读取文件',
       readCharsetLabel: '地址的编码',
       charsetAuto: '自动识别',
@@ -104,6 +105,7 @@
       placeholderEncode: 'Paste addresses here, one a line, or drop a file',
       fileClear: 'Use the text box',
       fileShown: 'File: {0} ({1})',
+      pasteShown: 'Pasted text: {0} characters, kept out of the text box and read as a file. Its first lines:',
       dropHere: 'Drop to read the file',
       readCharsetLabel: 'Address charset',
       charsetAuto: 'Detect',
@@ -175,11 +177,12 @@
   const openInput = $('open');
   const root = document.documentElement;
 
-  // The module reads pieces of the text (some 200 links each) for a slice of
-  // time, then the page paints and answers: it never stalls, whatever the size.
-  const PIECE = 32 * 1024;
-  const SLICE_MS = 20;
-  const encoder = new TextEncoder();
+  // The module reads the text in the page's worker: the text goes there in
+  // pieces, one a task, and the page shows how far the worker got. A paste
+  // longer than PASTE_LIMIT characters is kept out of the text box, which
+  // would take seconds to lay it out, and read as a file is.
+  const PIECE = 1 << 18;
+  const PASTE_LIMIT = 1 << 20;
 
   let language = 'zh';
   try {
@@ -187,10 +190,18 @@
   } catch {
     // Storage refused (a private window, a file:// policy): Chinese it is.
   }
-  let vantrel = null;
+  let worker = null;
+  let ready = false;
   let run = 0;
-  let file = null; // {name, bytes} while a file stands in for the text box
-  let records = []; // every result of the last conversion, for copying and for the other language
+  // While a file or a long paste stands in for the text box: {name, blob,
+  // size} for a file, {text, size} for a paste.
+  let file = null;
+  let records = []; // the rows of the last conversion the page has, from the first on
+  let found = 0; // how many results the worker holds, and how many are failures
+  let failed = 0;
+  let size = 0; // of what is being converted, for the progress shown
+  let sentAt = -1; // the first row asked for and not yet come, or -1
+  let copying = null; // the copy of all results asked for, until it comes
   let languageRun = 0;
   let lastStatus = ['loading'];
 
@@ -231,7 +242,7 @@
     languageButton.lang = language === 'zh' ? 'en' : 'zh-CN';
     languageButton.setAttribute('aria-label', t('switchLanguageLabel'));
     applyMode();
-    if (file) $('fileName').textContent = t('fileShown', file.name, sizeText(file.bytes.length));
+    if (file) showTaken();
     setStatus(...lastStatus);
     rerender();
   }
@@ -255,7 +266,7 @@
     body.className = 'body';
     const result = document.createElement('code');
     result.className = 'result';
-    result.textContent = record.error ? (record.link ?? record.input ?? '') : resultOf(record);
+    breakable(result, record.error ? (record.link ?? record.input ?? '') : resultOf(record));
     body.append(result);
     if (record.error) {
       const reason = document.createElement('div');
@@ -292,6 +303,14 @@
     return item;
   }
 
+  // Text with a place to break after each "/", "?" and "&": text nodes and
+  // <wbr> elements, never markup.
+  function breakable(element, text) {
+    const parts = text.split(/(?<=[/?&])/);
+    element.append(parts[0]);
+    for (let i = 1; i < parts.length; i += 1) element.append(document.createElement('wbr'), parts[i]);
+  }
+
   const isEncoded = (record) => 'input' in record;
   const resultOf = (record) => (isEncoded(record) ? record.link : (record.url ?? record.address));
 
@@ -310,16 +329,20 @@
       for (let i = start; i < end; i += 1) fragment.append(renderRecord(records[i]));
       list.append(fragment);
     }
-    const hidden = records.length - list.childElementCount;
+    // Rows the worker has and the page not yet: asked for, shown when they come.
+    const wanted = Math.min(found, shownLimit);
+    if (records.length < wanted && sentAt < 0) {
+      sentAt = records.length;
+      worker.postMessage({ type: 'rows', id: run, from: records.length, count: wanted - records.length });
+    }
+    const hidden = found - list.childElementCount;
     moreButton.hidden = hidden <= 0;
     if (hidden > 0) moreButton.textContent = t('showMore', Math.min(hidden, ROWS_AT_ONCE), hidden);
   }
 
-  function appendRecords(batch) {
-    for (const record of batch) {
-      record.index = records.length;
-      records.push(record);
-    }
+  function appendRecords(batch, from) {
+    if (from !== records.length) return;
+    for (const record of batch) records.push(record);
     showRows();
   }
 
@@ -347,6 +370,9 @@
 
   function clearResults() {
     records = [];
+    found = 0;
+    failed = 0;
+    sentAt = -1;
     languageRun += 1;
     shownLimit = ROWS_AT_ONCE;
     list.replaceChildren();
@@ -354,145 +380,94 @@
     copyAllButton.disabled = true;
   }
 
-  const decoder = new TextDecoder();
-  function call(name, ...args) {
-    const result = vantrel[name](...args);
-    return JSON.parse(decoder.decode(vantrel.HEAPU8.subarray(result, result + vantrel._vantrel_result_size())));
-  }
-
-  // Copies bytes into the module's memory for one call; frees them after.
-  function withBytes(bytes, use) {
-    const pointer = vantrel._malloc(Math.max(1, bytes.length));
-    if (!pointer) throw new Error('out of memory');
-    try {
-      vantrel.HEAPU8.set(bytes, pointer);
-      return use(pointer, bytes.length);
-    } finally {
-      vantrel._free(pointer);
+  // The worker's answers: how far it got, the first rows, the rows asked for,
+  // the text of all results; those of an earlier conversion are dropped.
+  function fromWorker({ data }) {
+    if (data.type === 'ready') {
+      ready = true;
+      convertButton.disabled = false;
+      setStatus('ready');
+      root.dataset.state = 'ready';
+      performance.mark('vantrel-ready');
+      return;
     }
-  }
-
-  // Runs `step` (false once all is done) for a slice of time, shows what it
-  // gave, and lets the browser paint and answer before the next slice;
-  // false when another conversion began meanwhile.
-  async function inSlices(id, step, progress) {
-    for (let more = true; more; ) {
-      const start = performance.now();
-      const batch = [];
-      do more = step(batch);
-      while (more && performance.now() - start < SLICE_MS);
-      appendRecords(batch);
-      setStatus('working', progress());
-      await yieldToBrowser();
-      if (id !== run) return false;
+    if (data.type === 'warm') {
+      performance.mark('vantrel-warm');
+      return;
     }
-    return true;
-  }
-
-  const collect = (batch, results) => {
-    for (const record of results) batch.push(record);
-  };
-
-  async function readAll(bytes, id) {
-    const charset = Number($('readCharset').value);
-    vantrel._vantrel_extract_begin(charset, $('url').checked ? 1 : 0);
-    let at = 0;
-    const step = (batch) => {
-      const piece = bytes.subarray(at, at + PIECE);
-      collect(batch, withBytes(piece, (p, n) => call('_vantrel_extract_feed', p, n)));
-      at += piece.length;
-      if (at < bytes.length) return true;
-      collect(batch, call('_vantrel_extract_finish'));
-      return false;
-    };
-    if (!(await inSlices(id, step, () => Math.floor((at * 100) / bytes.length)))) return false;
-    const failed = records.filter((r) => r.error).length;
-    if (records.length) setStatus('doneRead', records.length, records.length - failed, failed);
-    else setStatus('noneFound');
-    return true;
-  }
-
-  async function encodeAll(bytes, id) {
-    const format = Number($('format').value);
-    const charset = Number($('encodeCharset').value);
-    // After a UTF-8 byte-order mark every line is UTF-8, as on the command line.
-    const bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
-    let start = bom ? 3 : 0;
-    let line = 1;
-    const step = (batch) => {
-      if (start >= bytes.length) return false;
-      // Whole lines only: up to the last line break in the next piece, or a
-      // longer line whole.
-      let end = bytes.length;
-      if (start + PIECE < bytes.length) {
-        const last = bytes.subarray(start, start + PIECE).lastIndexOf(0x0a);
-        const next = last >= 0 ? start + last : bytes.indexOf(0x0a, start + PIECE);
-        end = next >= 0 ? next + 1 : bytes.length;
+    if (data.id !== run) return;
+    if (data.type === 'rows') {
+      // None yet (asked for while converting): asked again with the next progress.
+      sentAt = -1;
+      if (data.rows.length) appendRecords(data.rows, data.from);
+    } else if (data.type === 'copy') {
+      copying?.(data);
+      copying = null;
+    } else if (data.type === 'error') {
+      setStatus('failed', data.message);
+      finish();
+    } else {
+      if (!performance.getEntriesByName('vantrel-progress').length) performance.mark('vantrel-progress');
+      found = data.found;
+      failed = data.failed;
+      if (data.rows) appendRecords(data.rows, data.from);
+      else showRows();
+      if (data.type === 'progress') {
+        setStatus('working', Math.floor((data.at * 100) / size));
+        return;
       }
-      const chunk = bytes.subarray(start, end);
-      collect(batch, withBytes(chunk, (p, n) => call('_vantrel_encode', p, n, line, format, charset, bom ? 1 : 0)));
-      for (const b of chunk) if (b === 0x0a) line += 1;
-      start = end;
-      return start < bytes.length;
-    };
-    if (!(await inSlices(id, step, () => Math.floor((start * 100) / bytes.length)))) return false;
-    const failed = records.filter((r) => r.error).length;
-    if (records.length) setStatus('doneEncode', records.length, records.length - failed, failed);
-    else setStatus('noneToEncode');
-    return true;
+      const [done, none] = mode() === 'read' ? ['doneRead', 'noneFound'] : ['doneEncode', 'noneToEncode'];
+      if (found) setStatus(done, found, found - failed, failed);
+      else setStatus(none);
+      performance.measure('vantrel-run', 'vantrel-run');
+      finish();
+    }
   }
 
-  // The module's code runs at full speed once the browser has compiled it
-  // fully, which it does for code that has run a while: some work right
-  // after start-up, in short slices, makes the first conversion as fast as
-  // the next ones. A conversion started meanwhile takes the module over.
-  async function warmUp() {
-    const id = run;
-    const utf8 = String.fromCharCode(...encoder.encode('中文'));
-    const addresses = [];
-    for (let i = 0; i < 1500; i += 1)
-      addresses.push(`http://example.com/${['file', '\xD6\xD0\xCE\xC4', utf8][i % 3]}/${i}.zip`);
-    const links = addresses.map((a, i) =>
-      [`thunder://${btoa(`AA${a}ZZ`)}`, `Flashget://${btoa(`[FLASHGET]${a}[FLASHGET]`)}`, `qqdl://${btoa(a)}`][i % 3]);
-    const bytes = encoder.encode(`${links.join('\n')}\n`);
-    vantrel._vantrel_extract_begin(0, 0);
-    for (let at = 0; at < bytes.length; at += PIECE) {
-      withBytes(bytes.subarray(at, at + PIECE), (p, n) => vantrel._vantrel_extract_feed(p, n));
+  function finish() {
+    list.removeAttribute('aria-busy');
+    convertButton.disabled = false;
+    copyAllButton.disabled = found - failed <= 0;
+    root.dataset.state = 'done';
+  }
+
+  // A text to the worker in pieces, one a task, none ending between the two
+  // halves of a surrogate pair: a small first one, for the first rows at once.
+  async function send(id, text) {
+    for (let at = 0, piece = PIECE; at < text.length; piece = 4 * PIECE) {
+      let end = Math.min(text.length, at + piece);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last < 0xdc00) end -= 1;
+      worker.postMessage({ type: 'piece', id, text: text.slice(at, end), last: end === text.length });
+      at = end;
       await yieldToBrowser();
       if (id !== run) return;
     }
-    vantrel._vantrel_extract_finish();
-    withBytes(encoder.encode(addresses.slice(0, 300).join('\n')), (p, n) => vantrel._vantrel_encode(p, n, 1, 0, 1, 0));
-    performance.mark('vantrel-warm');
   }
 
-  async function convert() {
-    if (!vantrel) return;
+  function convert() {
+    if (!ready) return;
     const id = ++run;
-    const bytes = file ? file.bytes : encoder.encode(input.value);
     clearResults();
-    if (!bytes.length) {
+    const text = file ? file.text : input.value;
+    size = file ? file.size : text.length;
+    if (!size) {
       setStatus('emptyInput');
       return;
     }
     root.dataset.state = 'working';
     list.setAttribute('aria-busy', 'true');
     convertButton.disabled = true;
-    performance.clearMarks('vantrel-run');
+    setStatus('working', 0);
+    for (const name of ['vantrel-run', 'vantrel-progress']) performance.clearMarks(name);
     performance.clearMeasures('vantrel-run');
     performance.mark('vantrel-run');
-    let finished = false;
-    try {
-      finished = await (mode() === 'read' ? readAll(bytes, id) : encodeAll(bytes, id));
-    } catch (error) {
-      setStatus('failed', error?.message ?? String(error));
-    }
-    if (id !== run && !finished) return;
-    performance.measure('vantrel-run', 'vantrel-run');
-    list.removeAttribute('aria-busy');
-    convertButton.disabled = false;
-    copyAllButton.disabled = !records.some((r) => !r.error);
-    root.dataset.state = 'done';
+    const options =
+      mode() === 'read'
+        ? { charset: Number($('readCharset').value), url: $('url').checked }
+        : { format: Number($('format').value), charset: Number($('encodeCharset').value) };
+    worker.postMessage({ type: 'begin', id, mode: mode(), options, firstRows: ROWS_AT_ONCE, file: file?.blob });
+    if (!file?.blob) send(id, text);
   }
 
   async function copyText(text) {
@@ -518,12 +493,26 @@
     }
   }
 
-  function useFile(name, bytes) {
-    file = { name, bytes };
-    $('fileName').textContent = t('fileShown', name, sizeText(bytes.length));
+  // What stands in for the text box: a file's name and size, or a paste's
+  // size and first lines, as text.
+  function showTaken() {
+    const preview = $('preview');
+    if (file.blob) {
+      $('fileName').textContent = t('fileShown', file.name, sizeText(file.size));
+      preview.hidden = true;
+      return;
+    }
+    $('fileName').textContent = t('pasteShown', file.size.toLocaleString(language === 'zh' ? 'zh-CN' : 'en'));
+    const lines = file.text.slice(0, 4096).split('\n', 4);
+    preview.textContent = lines.map((line) => (line.length > 200 ? `${line.slice(0, 200)}…` : line)).join('\n');
+    preview.hidden = false;
+  }
+
+  function take(taken) {
+    file = taken;
+    showTaken();
     $('file').hidden = false;
     input.disabled = true;
-    convert();
   }
 
   function dropFile() {
@@ -533,13 +522,10 @@
     openInput.value = '';
   }
 
-  async function loadFile(chosen) {
+  function loadFile(chosen) {
     if (!chosen) return;
-    try {
-      useFile(chosen.name, new Uint8Array(await chosen.arrayBuffer()));
-    } catch {
-      setStatus('fileFailed', chosen.name);
-    }
+    take({ name: chosen.name, blob: chosen, size: chosen.size });
+    convert();
   }
 
   form.addEventListener('submit', (event) => {
@@ -573,8 +559,8 @@
     dropFile();
     input.value = '';
     clearResults();
-    setStatus(vantrel ? 'ready' : 'loading');
-    if (vantrel) {
+    setStatus(ready ? 'ready' : 'loading');
+    if (ready) {
       convertButton.disabled = false;
       root.dataset.state = 'ready';
       list.removeAttribute('aria-busy');
@@ -598,10 +584,24 @@
   new IntersectionObserver((entries) => {
     if (entries.some((entry) => entry.isIntersecting)) showMore();
   }, { rootMargin: '600px' }).observe(moreButton);
+  // All results, however many: the worker joins them.
   copyAllButton.addEventListener('click', async () => {
-    const results = records.filter((r) => !r.error).map(resultOf);
-    if (await copyText(results.join('\n'))) setStatus('copiedAll', results.length);
+    if (copying) return;
+    const { text, count } = await new Promise((resolve) => {
+      copying = resolve;
+      worker.postMessage({ type: 'copy', id: run });
+    });
+    if (await copyText(text)) setStatus('copiedAll', count);
     else setStatus('copyFailed');
+  });
+
+  // A long paste is taken aside, as a file: the text box never holds it.
+  input.addEventListener('paste', (event) => {
+    const text = event.clipboardData?.getData('text/plain') ?? '';
+    if (text.length <= PASTE_LIMIT) return;
+    event.preventDefault();
+    take({ text, size: text.length });
+    setStatus(ready ? 'ready' : 'loading');
   });
 
   // A file dropped anywhere on the page; the text box shows where it lands.
@@ -630,17 +630,20 @@
   });
 
   applyLanguage();
-  // createVantrel comes from the module's loader, the script before this one.
-  const wasmBinary = Uint8Array.from(atob($('module').textContent.trim()), (c) => c.charCodeAt(0));
-  createVantrel({ wasmBinary }).then(
-    (module) => {
-      vantrel = module;
-      convertButton.disabled = false;
-      setStatus('ready');
-      root.dataset.state = 'ready';
-      performance.mark('vantrel-ready');
-      warmUp();
-    },
-    (error) => setStatus('loadFailed', error?.message ?? String(error)),
-  );
+  // The worker: the module's loader and the worker's script, which the page
+  // carries as text (neither runs here), started from a blob: URL, the one
+  // kind of worker the page's policy admits. It gets the module's bytes.
+  try {
+    const source = new Blob([$('worker').textContent], { type: 'text/javascript' });
+    worker = new Worker(URL.createObjectURL(source));
+    worker.onmessage = fromWorker;
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      setStatus(ready ? 'failed' : 'loadFailed', event.message || 'worker');
+      if (ready) finish();
+    };
+    worker.postMessage({ type: 'init', wasm: $('module').textContent.trim() });
+  } catch (error) {
+    setStatus('loadFailed', error?.message ?? String(error));
+  }
 })();

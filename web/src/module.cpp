@@ -14,6 +14,8 @@ using namespace vantrel;
 std::string result;
 std::unique_ptr<web::Extractor> extractor;
 GbkConverter gbk;
+std::size_t lastRecords = 0;
+std::size_t lastFailures = 0;
 
 // 0 detected, 1 GBK, 2 UTF-8: the page's charset choice.
 std::optional<Charset> chosenCharset(int choice)
@@ -45,6 +47,18 @@ EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_size()
     return result.size();
 }
 
+// How many records the last extract call gave, and how many of them are
+// failures, so that the page counts without reading them.
+EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_records()
+{
+    return extractor ? extractor->records() : lastRecords;
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_failures()
+{
+    return extractor ? extractor->failures() : lastFailures;
+}
+
 // A new text to search: links are read with the charset chosen, and with
 // `url` their addresses come as URLs too.
 EMSCRIPTEN_KEEPALIVE void vantrel_extract_begin(int charset, int url)
@@ -69,6 +83,8 @@ EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_finish()
         vantrel_extract_begin(0, 0);
     result.clear();
     extractor->finish(result);
+    lastRecords = extractor->records();
+    lastFailures = extractor->failures();
     extractor.reset();
     return result.c_str();
 }

@@ -26,6 +26,10 @@ public:
     Extractor(std::optional<Charset> charset, bool url);
     void feed(std::string_view piece, std::string& json);
     void finish(std::string& json);
+    // How many records the last call wrote, and how many of them are failures:
+    // the page counts without reading the records.
+    std::size_t records() const { return records_; }
+    std::size_t failures() const { return failures_; }
 
 private:
     void write(std::string& json);
@@ -37,6 +41,8 @@ private:
     Reading reading_;
     GbkConverter gbk_;
     std::string address_;
+    std::size_t records_ = 0;
+    std::size_t failures_ = 0;
 };
 
 // Encodes each line of `text` ("\n" or "\r\n" between lines; blank lines

@@ -44,6 +44,16 @@ enum class Charset : std::uint8_t { Ascii, Utf8, Gbk, Binary };
 // each maximal run that is not valid UTF-8 (as Unicode recommends).
 void appendUtf8Replacing(std::string_view bytes, std::string& utf8);
 
+// Whether a character hides itself or moves the text around it when shown,
+// and so can make an address pose as another: the format characters
+// (Unicode's category Cf: the bidirectional controls U+202A-U+202E,
+// U+2066-U+2069, U+200E and U+200F, the zero-width ones, the byte-order
+// mark, ...), the line and paragraph separators (Zl, Zp) and the controls
+// (Cc: escape, backspace, U+0085, ...) other than the tab, CR and LF, which
+// show as the blank and line breaks they are. As Unicode 15.0 has them, the
+// same on every platform.
+[[nodiscard]] bool isHiddenCharacter(char32_t character) noexcept;
+
 // Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
 void appendUtf8(std::u16string_view utf16, std::string& utf8);
 

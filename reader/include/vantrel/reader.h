@@ -179,9 +179,13 @@ bool unescapeUtf8(std::string& address);
 // 中). Escapes already in it stay as they are.
 void appendAsUrl(std::string_view address, std::string& url);
 
-// Appends an address as UTF-8 text: ASCII and UTF-8 as they are (with U+FFFD
-// for bytes that are not UTF-8 when UTF-8 was forced), GBK and binary bytes
-// through the converter (U+FFFD where they are not GBK).
+// Appends an address as UTF-8 text to show, as every front end shows one:
+// ASCII and UTF-8 as they are (with U+FFFD for bytes that are not UTF-8 when
+// UTF-8 was forced), GBK and binary bytes through the converter (U+FFFD
+// where they are not GBK); then each hidden character (isHiddenCharacter)
+// percent-encoded as UTF-8. "/files/<U+202E>exe.piz" would show as
+// "/files/zip.exe"; it shows as "/files/%E2%80%AEexe.piz", which a download
+// tool fetches as the same address.
 void appendAsUtf8(std::string_view address, Charset charset, GbkConverter& gbk, std::string& utf8);
 
 }  // namespace vantrel

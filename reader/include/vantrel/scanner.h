@@ -42,6 +42,7 @@ private:
     enum class State : std::uint8_t { Search, Separator, Link };
 
     void search(char c);
+    void skip(std::string_view run);
     void emit(std::vector<FoundLink>& found);
 
     State state_ = State::Search;

@@ -13,26 +13,33 @@
 // untrusted text: they are only shown and read, each by its own scheme.
 #pragma once
 
+#include <memory>
+#include <string_view>
+
+#include "vantrel/app/controls.h"
 #include "vantrel/app/window_port.h"
-#include "vantrel/charset.h"
-#include "vantrel/reader.h"
 
 namespace vantrel::app {
 
 class Commands {
 public:
-    explicit Commands(WindowPort& window)
-        : window_(window)
-    {}
+    explicit Commands(WindowPort& window);
+    ~Commands();
+    Commands(const Commands&) = delete;
+    Commands& operator=(const Commands&) = delete;
 
-    void makeThunderLink();   // 按钮1 普通地址>>迅雷地址
-    void readThunderLink();   // 按钮2 迅雷地址>>普通地址
-    void makeFlashgetLink();  // 按钮5 普通地址>>快车地址
-    void readFlashgetLink();  // 按钮6 快车地址>>普通地址
-    void copyOutput();        // 按钮3 复制内容到剪贴板
-    void pasteInput();        // 按钮4 从剪贴板粘贴内容
-    void showAbout();         // 按钮7
-    void openWebsite();       // 按钮8
+    // What a button of the main window does (one of BUTTONS); false for a
+    // control that is no button.
+    bool click(Control button);
+
+    void makeThunderLink();
+    void readThunderLink();
+    void makeFlashgetLink();
+    void readFlashgetLink();
+    void copyOutput();
+    void pasteInput();
+    void showAbout();
+    void openWebsite();
     // A click into the input box, and typing or pasting into it: the prompt
     // goes, anything else stays.
     void clearPrompt();
@@ -45,13 +52,12 @@ public:
     void refuseLongLinks();
 
 private:
-    void makeLinks(LinkFormat format);
-    // LinkFormat::None reads each link by its own scheme.
-    void readLinks(LinkFormat format);
-    [[nodiscard]] std::string inputAsGbk();
+    // The reader's side (its converter, the formats), kept out of this
+    // header: the windows see only the commands.
+    struct Reader;
 
     WindowPort& window_;
-    GbkConverter gbk_;
+    std::unique_ptr<Reader> reader_;
 };
 
 }  // namespace vantrel::app

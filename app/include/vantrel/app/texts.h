@@ -32,5 +32,9 @@ inline constexpr std::u16string_view LINKS_TOO_LONG =
 
 // The main window's title: "VantrelV2.0 byKorsa".
 [[nodiscard]] std::u16string windowTitle();
+// The About window's version label: "版本:V2.0".
+[[nodiscard]] std::u16string versionLabel();
+// The version as --version prints it: "2.0.0".
+[[nodiscard]] std::u16string programVersion();
 
 }  // namespace vantrel::app

@@ -4,17 +4,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
-
-#include "vantrel/charset.h"
 
 namespace vantrel::app {
 
 enum class Icon : std::uint8_t { Error, Information };
 
-// A window's side of the commands: its input box (编辑框1), its output box
-// (编辑框2), message boxes, the clipboard, the browser and About. Texts are
-// UTF-16, as both toolkits hold them.
+// A text for the output box, as the commands made it: handed over as UTF-16
+// a piece at a time, so that a result of many megabytes is never held whole
+// as UTF-16 beside the box that shows it.
+class ShownText {
+public:
+    static constexpr std::size_t PIECE_LENGTH = std::size_t{1} << 16;
+
+    // From UTF-8; a byte that is not part of a UTF-8 character reads as U+FFFD.
+    explicit ShownText(std::string utf8);
+
+    // In UTF-16 units.
+    [[nodiscard]] std::size_t length() const noexcept { return length_; }
+    // Calls `piece` with the text in order, in pieces of at most PIECE_LENGTH
+    // units that never split a surrogate pair; stops when it returns false.
+    void read(const std::function<bool(std::u16string_view)>& piece) const;
+
+private:
+    std::string utf8_;
+    std::size_t length_ = 0;
+};
+
+// A window's side of the commands: its input box, its output box, message
+// boxes, the clipboard, the browser and About. Texts are UTF-16, as both
+// toolkits hold them.
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
@@ -32,9 +52,8 @@ public:
 
     // Empties the output box, so that a long old result is not held beside the new one.
     virtual void clearOutput() = 0;
-    // Shows bytes in the output box, read as `charset` says (GBK and binary
-    // bytes through the code page 936 converter).
-    virtual void showOutput(std::string_view bytes, Charset charset) = 0;
+    // Replaces the output box's text.
+    virtual void showOutput(const ShownText& text) = 0;
 
     // A message box with a single OK button and no title of its own; returns
     // when the user has closed it.

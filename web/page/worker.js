@@ -1,0 +1,225 @@
+'use strict';
+// The page's worker: the module reads the text here, piece by piece, so that
+// the page itself never waits for it. It keeps every result (as the module's
+// JSON, read only when asked for) and tells the page how far it got; the page
+// asks for the rows it shows and for the text of all results to copy.
+// createVantrel comes from the module's loader, which stands before this.
+(() => {
+  let vantrel = null;
+  let job = null; // the conversion under way or last done
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // Memory in the module, grown when a piece needs more (keeping its first
+  // `keep` bytes); kept for the next.
+  let buffer = 0;
+  let bufferSize = 0;
+  function space(size, keep = 0) {
+    if (size > bufferSize) {
+      const grown = vantrel._malloc(Math.max(size, 1 << 20));
+      if (!grown) throw new Error('out of memory');
+      if (buffer) {
+        vantrel.HEAPU8.copyWithin(grown, buffer, buffer + keep);
+        vantrel._free(buffer);
+      }
+      buffer = grown;
+      bufferSize = Math.max(size, 1 << 20);
+    }
+    return buffer;
+  }
+
+  // The last call's records, copied out of the module's memory as they are.
+  function result(pointer) {
+    return vantrel.HEAPU8.slice(pointer, pointer + vantrel._vantrel_result_size());
+  }
+
+  // A piece's bytes into the module's memory: a string is written as UTF-8
+  // straight into it, bytes copied. Returns the byte count.
+  function put(piece, at) {
+    if (typeof piece === 'string') {
+      const pointer = space(at + piece.length * 3, at);
+      return at + encoder.encodeInto(piece, vantrel.HEAPU8.subarray(pointer + at, pointer + bufferSize)).written;
+    }
+    const pointer = space(at + piece.length, at);
+    vantrel.HEAPU8.set(piece, pointer + at);
+    return at + piece.length;
+  }
+
+  // Reading: each piece fed as it comes; the links that end in it come back.
+  function extractPiece(piece, last) {
+    const chunks = [];
+    if (piece.length) {
+      const size = put(piece, 0);
+      const records = result(vantrel._vantrel_extract_feed(buffer, size));
+      chunks.push([records, vantrel._vantrel_result_records(), vantrel._vantrel_result_failures()]);
+    }
+    if (last) {
+      const records = result(vantrel._vantrel_extract_finish());
+      chunks.push([records, vantrel._vantrel_result_records(), vantrel._vantrel_result_failures()]);
+    }
+    return chunks;
+  }
+
+  // Making links: whole lines only, the rest kept for the next piece. After
+  // a UTF-8 byte-order mark every line is UTF-8, as on the command line.
+  function encodePiece(piece, last) {
+    const size = put(piece, job.carry);
+    const bytes = vantrel.HEAPU8.subarray(buffer, buffer + size);
+    let start = 0;
+    if (job.bom === null) {
+      if (size < 3 && !last) {
+        job.carry = size;
+        return [];
+      }
+      job.bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
+      start = job.bom ? 3 : 0;
+    }
+    const end = last ? size : bytes.lastIndexOf(0x0a) + 1;
+    const chunks = [];
+    if (end > start) {
+      const { format, charset } = job.options;
+      const line = job.line;
+      for (let i = start; i < end; i += 1) if (bytes[i] === 0x0a) job.line += 1;
+      const records = result(vantrel._vantrel_encode(buffer + start, end - start, line, format, charset, job.bom ? 1 : 0));
+      // The records say which failed.
+      const parsed = JSON.parse(decoder.decode(records));
+      chunks.push([records, parsed.length, parsed.filter((r) => r.error).length]);
+    }
+    // The unfinished line moves to the front for the next piece.
+    vantrel.HEAPU8.copyWithin(buffer, buffer + end, buffer + size);
+    job.carry = size - end;
+    return chunks;
+  }
+
+  // The records of one chunk, read when first asked for.
+  function recordsOf(chunk) {
+    if (!chunk.records) chunk.records = JSON.parse(decoder.decode(chunk.bytes));
+    return chunk.records;
+  }
+
+  // Records from..from+count of the job, each with its index.
+  function rows(from, count) {
+    const out = [];
+    let first = 0;
+    for (const chunk of job.chunks) {
+      if (out.length >= count) break;
+      if (first + chunk.count > from) {
+        const records = recordsOf(chunk);
+        for (let i = Math.max(0, from - first); i < records.length && out.length < count; i += 1)
+          out.push({ ...records[i], index: first + i });
+      }
+      first += chunk.count;
+    }
+    return out;
+  }
+
+  const resultOf = (record) => ('input' in record ? record.link : (record.url ?? record.address));
+
+  function report(done) {
+    const message = { type: done ? 'done' : 'progress', id: job.id, at: job.at, found: job.found, failed: job.failed };
+    // The first rows as they come, for the page to show while the rest is read.
+    const shown = Math.min(job.found, job.firstRows);
+    if (shown > job.sent) {
+      message.from = job.sent;
+      message.rows = rows(job.sent, shown - job.sent);
+      job.sent = shown;
+    }
+    postMessage(message);
+  }
+
+  function take(piece, last) {
+    const chunks = job.mode === 'read' ? extractPiece(piece, last) : encodePiece(piece, last);
+    for (const [bytes, count, failed] of chunks) {
+      if (!count) continue;
+      job.chunks.push({ bytes, count, records: null });
+      job.found += count;
+      job.failed += failed;
+    }
+    job.at += piece.length;
+    report(last);
+  }
+
+  // A file is read here, a piece at a time, the next piece read while the
+  // module reads this one: a small first piece, for the first rows at once,
+  // then larger ones.
+  async function readFile(id, file) {
+    const read = (at, size) => file.slice(at, at + size).arrayBuffer();
+    let size = 1 << 18;
+    let next = read(0, size);
+    for (let at = 0; ; ) {
+      const piece = new Uint8Array(await next);
+      if (job?.id !== id) return;
+      const end = at + piece.length;
+      const last = end >= file.size;
+      size = Math.min(size * 4, 1 << 22);
+      if (!last) next = read(end, size);
+      take(piece, last);
+      if (last) return;
+      at = end;
+    }
+  }
+
+  // The browser compiles the module's code fully once it has run a while:
+  // some work right after start-up makes the first conversion as fast as the
+  // next ones. Here, not in the page: a conversion asked for meanwhile waits
+  // the few milliseconds it takes.
+  function warmUp() {
+    const utf8 = String.fromCharCode(...encoder.encode('中文'));
+    const addresses = [];
+    for (let i = 0; i < 1500; i += 1)
+      addresses.push(`http://example.com/${['file', '\xD6\xD0\xCE\xC4', utf8][i % 3]}/${i}.zip`);
+    const links = addresses.map((a, i) =>
+      [`thunder://${btoa(`AA${a}ZZ`)}`, `Flashget://${btoa(`[FLASHGET]${a}[FLASHGET]`)}`, `qqdl://${btoa(a)}`][i % 3]);
+    const size = put(`<a href="${links.join('">x</a>\n<a href="')}">x</a>\n`, 0);
+    vantrel._vantrel_extract_begin(0, 0);
+    vantrel._vantrel_extract_feed(buffer, size);
+    vantrel._vantrel_extract_finish();
+    vantrel._vantrel_encode(buffer, put(addresses.slice(0, 300).join('\n'), 0), 1, 0, 1, 0);
+    postMessage({ type: 'warm' });
+  }
+
+  const handlers = {
+    async init({ wasm }) {
+      const wasmBinary = Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0));
+      vantrel = await createVantrel({ wasmBinary });
+      postMessage({ type: 'ready' });
+      warmUp();
+    },
+    begin({ id, mode, options, firstRows, file }) {
+      job = { id, mode, options, firstRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
+      // Making links: the bytes of an unfinished line, whether the text began
+      // with a byte-order mark (null until its first bytes), the next line's number.
+      job.carry = 0;
+      job.bom = null;
+      job.line = 1;
+      if (mode === 'read') vantrel._vantrel_extract_begin(options.charset, options.url ? 1 : 0);
+      // Not waited for: the page's requests for rows are answered between pieces.
+      if (file)
+        readFile(id, file).catch((error) => postMessage({ type: 'error', id, message: error?.message ?? String(error) }));
+    },
+    piece({ id, text, last }) {
+      if (job?.id === id) take(text, last);
+    },
+    rows({ id, from, count }) {
+      if (job?.id === id) postMessage({ type: 'rows', id, from, rows: rows(from, count) });
+    },
+    copy({ id }) {
+      if (job?.id !== id) return;
+      const results = [];
+      for (const chunk of job.chunks) for (const record of recordsOf(chunk)) if (!record.error) results.push(resultOf(record));
+      postMessage({ type: 'copy', id, text: results.join('\n'), count: results.length });
+    },
+  };
+
+  // Messages are handled one after another, in the order they came.
+  let queue = Promise.resolve();
+  self.onmessage = ({ data }) => {
+    queue = queue.then(async () => {
+      try {
+        await handlers[data.type](data);
+      } catch (error) {
+        postMessage({ type: 'error', id: data.id, message: error?.message ?? String(error) });
+      }
+    });
+  };
+})();
