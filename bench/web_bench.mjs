@@ -110,8 +110,16 @@ console.log(`\nload to ready in headless Chromium (${LOADS} fresh pages): ${summ
 
 // While converting, the browser reports the page's main-thread tasks over
 // 50 ms (long tasks): the longest of them, 0 for none.
+// The time to the first progress runs from the click on Convert or the file
+// being chosen, as the page's events see them.
 const watch = () => {
   window.longTask = 0;
+  window.began = null;
+  const begin = () => {
+    window.began ??= performance.now();
+  };
+  document.querySelector('#convert').addEventListener('click', begin, true);
+  document.querySelector('#open').addEventListener('change', begin, true);
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.longTask = Math.max(window.longTask, entry.duration);
   }).observe({ type: 'longtask' });
@@ -120,8 +128,9 @@ const watch = () => {
 // One conversion in a fresh page: the file opened through the file picker,
 // or the text pasted (taken aside, then Convert). The page keeps every result
 // and shows the first rows; from Convert to the last result is its time.
-async function pageRun(input, pasted) {
+async function pageRun(input, pasted, afterWarmUp) {
   const page = await openPage();
+  if (afterWarmUp) await page.waitForFunction(() => performance.getEntriesByName('vantrel-warm').length > 0);
   let pasteMs = null;
   if (pasted) {
     const text = readFileSync(input.file, 'utf8');
@@ -142,10 +151,9 @@ async function pageRun(input, pasted) {
   }
   await page.waitForSelector('html[data-state="done"]', { timeout: 300000 });
   const result = await page.evaluate(() => {
-    const run = performance.getEntriesByName('vantrel-run', 'mark')[0].startTime;
     return {
       ms: performance.getEntriesByName('vantrel-run', 'measure')[0].duration,
-      first: performance.getEntriesByName('vantrel-progress')[0].startTime - run,
+      first: performance.getEntriesByName('vantrel-progress')[0].startTime - window.began,
       read: Number(/(\d+) 个已读出/.exec(document.querySelector('#status').textContent)?.[1]),
       longTask: window.longTask,
     };
@@ -170,20 +178,23 @@ const cliStartup = Math.min(...startup);
 
 console.log(`\nlinks read per second, start-up excluded on both sides: vantrel-cli extract (one thread, output to`);
 console.log(`/dev/null) less its start-up, the best of 15 runs on one link: ${(cliStartup * 1000).toFixed(1)} ms; the page from Convert to`);
-console.log('its last result, the module ready. Interleaved, so that the machine\'s other work weighs on all alike;');
+console.log('its last result, after the start-up work in its worker that has the browser compile the module fully,');
+console.log('or ("at once") as soon as the page is ready. Interleaved, so that the machine\'s other work weighs on all alike;');
 console.log('the ratio of the medians, then of the best runs.');
 for (const input of inputs) {
   const native = [];
   const opened = [];
+  const openedAtOnce = [];
   const pasted = [];
   for (let i = 0; i < input.runs; i += 1) {
     native.push(input.links / Math.max(1e-6, cliSeconds(input.file) - cliStartup));
-    opened.push(await pageRun(input, false));
-    if (input.file === bigFile) pasted.push(await pageRun(input, true));
+    opened.push(await pageRun(input, false, true));
+    openedAtOnce.push(await pageRun(input, false, false));
+    if (input.file === bigFile) pasted.push(await pageRun(input, true, true));
   }
   console.log(`\n${input.name} (${input.links} links, ${kib(readFileSync(input.file).length)}), ${input.runs} runs each:`);
   console.log(`  vantrel-cli extract:   ${summary(native)} links/s`);
-  for (const [name, runs] of [['file opened', opened], ['text pasted', pasted]]) {
+  for (const [name, runs] of [['file opened', opened], ['text pasted', pasted], ['file at once', openedAtOnce]]) {
     if (!runs.length) continue;
     const rates = runs.map((r) => r.rate);
     const ratios = [median(rates) / median(native), Math.max(...rates) / Math.max(...native)];

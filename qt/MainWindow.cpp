@@ -4,12 +4,14 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 
+#include <cmath>
 #include <span>
 
 #include "AboutWindow.h"
@@ -35,6 +37,24 @@ void addSongFallbacks()
     for (std::u16string_view face : std::span(app::SONG_FACES).subspan(1))
         fallbacks.append(toQString(face));
     QFont::insertSubstitutions(toQString(app::SONG_FACES[0]), fallbacks);
+}
+
+// The controls that ask for SimSun, where another face stands in for it at a
+// small size, drawn without anti-aliasing (app::songWithoutAntialiasing).
+void sharpenSongSubstitutes(QWidget* window)
+{
+    const QString simSun = toQString(app::SONG_FACES[0]);
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        QFont font = control->font();
+        if (font.family() != simSun)
+            continue;
+        const QFontInfo found(font);
+        const auto pixels = static_cast<int>(std::ceil(found.pixelSize() * control->devicePixelRatioF()));
+        if (app::songWithoutAntialiasing(found.family().toStdU16String(), pixels)) {
+            font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+            control->setFont(font);
+        }
+    }
 }
 
 // Every text the program shows is Chinese, Qt's own too, whatever the
@@ -74,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
     useChineseTextsAndFaces();
     addSongFallbacks();
     ui_->setupUi(this);
+    sharpenSongSubstitutes(this);
     setWindowTitle(toQString(app::windowTitle()));
     // Thin handlers: each control event calls its command.
     inputBox_ = controlOf<TextBox>(*this, app::Control::InputBox);

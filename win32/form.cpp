@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dpi.h"
 #include "resource.h"
@@ -57,6 +59,50 @@ const std::wstring& songFace()
         return chosen;
     }();
     return face;
+}
+
+// The family of the face GDI found for a font, as that face names itself:
+// not the name asked for, which a substitute answers to as well.
+std::u16string foundFamily(HFONT font)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    std::wstring family;
+    if (const UINT size = GetOutlineTextMetricsW(screen, 0, nullptr); size != 0) {
+        std::vector<OUTLINETEXTMETRICW> metrics((size + sizeof(OUTLINETEXTMETRICW) - 1) / sizeof(OUTLINETEXTMETRICW));
+        if (GetOutlineTextMetricsW(screen, size, metrics.data()) != 0)
+            family = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(metrics.data()) +
+                                                      reinterpret_cast<std::uintptr_t>(metrics[0].otmpFamilyName));
+    }
+    if (family.empty()) {  // a face without outlines
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(screen, LF_FACESIZE, face);
+        family = face;
+    }
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return {family.begin(), family.end()};
+}
+
+// SimSun at `points`, or the Song face that stands in for it, without
+// anti-aliasing where that face draws grey (app::songWithoutAntialiasing).
+HFONT createSongFont(int points, UINT dpi)
+{
+    LOGFONTW song{};
+    const int pixels = pointsToPixels(points, dpi);
+    song.lfHeight = -pixels;
+    song.lfWeight = FW_NORMAL;
+    song.lfCharSet = GB2312_CHARSET;
+    song.lfQuality = DEFAULT_QUALITY;
+    const std::wstring& face = songFace();
+    std::copy_n(face.c_str(), std::min(face.size() + 1, std::size(song.lfFaceName)), song.lfFaceName);
+    HFONT font = CreateFontIndirectW(&song);
+    if (font != nullptr && app::songWithoutAntialiasing(foundFamily(font), pixels)) {
+        DeleteObject(font);
+        song.lfQuality = NONANTIALIASED_QUALITY;
+        font = CreateFontIndirectW(&song);
+    }
+    return font;
 }
 
 }  // namespace
@@ -195,14 +241,7 @@ void FormWindow::applyDpi(UINT dpi, const RECT* suggested)
             auto found = std::find_if(songFonts_.begin(), songFonts_.end(),
                                       [&](const auto& entry) { return entry.first == w.songPoints; });
             if (found == songFonts_.end()) {
-                LOGFONTW song{};
-                song.lfHeight = -pointsToPixels(w.songPoints, dpi);
-                song.lfWeight = FW_NORMAL;
-                song.lfCharSet = GB2312_CHARSET;
-                song.lfQuality = DEFAULT_QUALITY;
-                const std::wstring& face = songFace();
-                std::copy_n(face.c_str(), std::min(face.size() + 1, std::size(song.lfFaceName)), song.lfFaceName);
-                songFonts_.emplace_back(w.songPoints, CreateFontIndirectW(&song));
+                songFonts_.emplace_back(w.songPoints, createSongFont(w.songPoints, dpi));
                 found = std::prev(songFonts_.end());
             }
             font = found->second;

@@ -13,7 +13,8 @@
 ; For the current user by default, without administrator rights; /ALLUSERS
 ; installs for everyone, into Program Files, and needs an elevated process.
 ; Opening thunder://, flashget:// and qqdl:// links with the window is an
-; option, off by default when another program already opens thunder:// links.
+; option, off by default when another program already opens thunder:// links;
+; turning it off again or uninstalling puts back the handler it replaced.
 ; Silent: /S, with /LINKS=1 or /LINKS=0 to choose that option, /D=DIR last.
 Unicode true
 Target amd64-unicode
@@ -47,17 +48,29 @@ VIAddVersionKey /LANG=0 FileDescription "Vantrel ${VERSION} setup"
 VIAddVersionKey /LANG=0 LegalCopyright "${COPYRIGHT}"
 
 Var AllUsers  ; 1 when installing or uninstalling for every user
+Var Elevated  ; 1 when this process runs elevated while its user has an unelevated token too
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; The finish page's "run" option starts the program as this process's child,
+; with its token. Started elevated, it would be the user's running window, and
+; the unelevated starts that clicked links make could neither open its mutex
+; nor send it their links (Windows keeps lower integrity levels from both):
+; each link would open another window. An elevated installer has no
+; unelevated process of the user's to start it from (the documented way is the
+; shell's desktop window through COM, which Explorer need not be running), so
+; an installation for all users, or any elevated one, offers no start; the
+; Start menu's shortcut starts the program as the user.
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vantrel.exe"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
 
 ; The link option on a page of its own rather than in the components' list,
 ; whose narrow tree would cut its caption.
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom LinksPage LinksPageLeave
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -111,15 +124,41 @@ LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leav
     ${EndIf}
 !macroend
 
-; Removes a scheme's key when its command is still this installation's;
-; another program's registration since then stays. Needs SHCTX and $INSTDIR.
+; Where the handler a scheme had before this installer took it is kept, in
+; the uninstall key with the rest of what to take back: its title, icon and
+; command, so that taking the scheme back gives that program its links again.
+!define PREVIOUS_TITLE "Previous title"
+!define PREVIOUS_ICON "Previous icon"
+!define PREVIOUS_COMMAND "Previous command"
+
+; Removes a scheme's key when its command is still this installation's, and
+; puts back the handler it replaced; another program's registration since
+; then stays. Needs SHCTX and $INSTDIR.
 !macro UnregisterScheme SCHEME
     ClearErrors
     ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\shell\open\command" ""
     ${IfNot} ${Errors}
     ${AndIf} $1 == '${OPEN_COMMAND}'
         DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
+        ReadRegStr $3 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}"
+        ${If} $3 != ""
+            ReadRegStr $4 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}"
+            ReadRegStr $5 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}"
+            WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" $4
+            WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
+            ${If} $5 != ""
+                WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" $5
+            ${EndIf}
+            WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" $3
+        ${EndIf}
     ${EndIf}
+    !insertmacro ForgetPreviousHandler ${SCHEME}
+!macroend
+
+!macro ForgetPreviousHandler SCHEME
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}"
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}"
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}"
 !macroend
 
 !macro UnregisterSchemes
@@ -132,7 +171,29 @@ LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leav
     ${EndIf}
 !macroend
 
+; Keeps the handler the scheme has unless it is a Vantrel's, whose backup, if
+; any, stays: installing again never loses the first one.
+!macro KeepPreviousHandler SCHEME
+    StrLen $0 '${OPEN_COMMAND_END}'
+    IntOp $0 0 - $0
+    ClearErrors
+    ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\shell\open\command" ""
+    StrCpy $2 $1 "" $0
+    ${If} ${Errors}
+    ${OrIf} $2 != '${OPEN_COMMAND_END}'
+        !insertmacro ForgetPreviousHandler ${SCHEME}
+        ${If} $1 != ""
+            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}" $1
+            ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}" ""
+            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}" $1
+            ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\DefaultIcon" ""
+            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}" $1
+        ${EndIf}
+    ${EndIf}
+!macroend
+
 !macro RegisterScheme SCHEME TITLE
+    !insertmacro KeepPreviousHandler ${SCHEME}
     DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
     WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" "URL:${TITLE} Protocol"
     WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
@@ -233,8 +294,57 @@ Function OtherThunderHandler
     Push 0
 FunctionEnd
 
+; Sets $Elevated: the token's elevation type is TokenElevationTypeFull, that
+; is elevated by UAC. Without UAC (TokenElevationTypeDefault) the user's
+; every program runs with the same token, and so would a later start.
+!define TOKEN_QUERY 0x0008
+!define TokenElevationType 18
+!define TokenElevationTypeFull 2
+Function FindElevation
+    StrCpy $Elevated 0
+    System::Call 'advapi32::OpenProcessToken(p -1, i ${TOKEN_QUERY}, *p .r1) i .r0'
+    ${If} $0 <> 0
+        System::Call 'advapi32::GetTokenInformation(p r1, i ${TokenElevationType}, *i .r2, i 4, *i .r3) i .r0'
+        ${If} $0 <> 0
+        ${AndIf} $2 = ${TokenElevationTypeFull}
+            StrCpy $Elevated 1
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
+FunctionEnd
+
+; Whether the finish page may start the program (see MUI_FINISHPAGE_RUN): 1 or 0.
+!macro MayStartProgram
+    ${If} $AllUsers == 1
+    ${OrIf} $Elevated == 1
+        Push 0
+    ${Else}
+        Push 1
+    ${EndIf}
+!macroend
+
+Function FinishPageShow
+    !insertmacro MayStartProgram
+    Pop $0
+    ${If} $0 == 0
+        SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+        EnableWindow $mui.FinishPage.Run 0
+        ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+        ${NSD_SetFocus} $mui.Button.Next
+    ${EndIf}
+FunctionEnd
+
+Function RunProgram
+    !insertmacro MayStartProgram
+    Pop $0
+    ${If} $0 == 1
+        Exec '"$INSTDIR\vantrel.exe"'
+    ${EndIf}
+FunctionEnd
+
 Function .onInit
     ${GetParameters} $R0
+    Call FindElevation
 
     StrCpy $AllUsers 0
     ClearErrors

@@ -21,12 +21,14 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 
 #include "AboutWindow.h"
 #include "MainWindow.h"
 #include "Program.h"
 #include "TextBox.h"
 #include "gb2312.h"
+#include "stroke_darkness.h"
 #include "vantrel/charset.h"
 #include "vantrel/links.h"
 
@@ -273,6 +275,7 @@ private slots:
     void textsFitTheirControls();
     void websiteButtonOpensTheCommunityPage();
     void controlsKeepTheirPlaces();
+    void songControlsReadAsEnabled();
     void largeTextsArriveWhole();
     void openedLinksShowTheirAddresses();
 
@@ -372,6 +375,12 @@ void MainWindowTest::conversions_data()
     // UTF-8 bytes would show garbled as GBK (涓枃 for 中文).
     QTest::newRow("utf-8 address") << QByteArray("按钮2") << u"thunder://QUFodHRwOi8vc3J2L+S4reaWhy56aXBaWg=="_qs
                                    << u"http://srv/中文.zip"_qs;
+    // Shown as it is, "/files/<U+202E>exe.piz" reads "/files/zip.exe": its hidden characters show escaped.
+    const QString posing = QString::fromLatin1(toThunderLink(Text("http://srv/files/\u202Eexe.piz")).c_str());
+    const QString shown = u"http://srv/files/%E2%80%AEexe.piz"_qs;
+    QTest::newRow("bidirectional control") << QByteArray("按钮2") << posing << shown;
+    QTest::newRow("bidirectional control among lines")
+        << QByteArray("按钮6") << thunder + u"\n"_qs + posing << u"http://srv/f.zip\n"_qs + shown;
 }
 
 void MainWindowTest::conversions()
@@ -815,6 +824,29 @@ void MainWindowTest::controlsKeepTheirPlaces()
         QVERIFY2(face.contains(u"SimSun"_qs) || face.contains(u"Ming"_qs) || face.contains(u"Serif"_qs),
                  qPrintable(face));
     }
+}
+
+// How dark a control's text reads (test_support::strokeDarkness), inside its frame.
+double textDarkness(QWidget* control)
+{
+    const QImage image = control->grab()
+                             .toImage()
+                             .convertToFormat(QImage::Format_Grayscale8)
+                             .copy(control->rect().adjusted(4, 4, -4, -4));
+    std::vector<std::uint8_t> grey;
+    for (int y = 0; y < image.height(); ++y)
+        grey.insert(grey.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
+    return test_support::strokeDarkness(grey, image.width(), image.height());
+}
+
+// The copy button asks for SimSun. The face standing in for it here, AR PL
+// UMing, has strokes so thin at that size that anti-aliased they draw grey,
+// and the button looks disabled beside the paste button under it.
+void MainWindowTest::songControlsReadAsEnabled()
+{
+    const double copy = textDarkness(button("按钮3"));
+    const double paste = textDarkness(button("按钮4"));
+    QVERIFY2(copy >= paste, qPrintable(u"copy %1, paste %2"_qs.arg(copy).arg(paste)));
 }
 
 void MainWindowTest::largeTextsArriveWhole()

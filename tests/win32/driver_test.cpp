@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "control_ids.h"
 #include "driving.h"
 #include "layout.h"
+#include "stroke_darkness.h"
 #include "vantrel/app/opening.h"
 #include "vantrel/app/startup.h"
 #include "vantrel/app/texts.h"
@@ -110,6 +113,49 @@ TEST_F(Window, ControlsHaveTheFormsRectanglesAtThisDpi)
     }
 }
 
+// How dark a control's text reads on the screen
+// (test_support::strokeDarkness), inside its frame.
+double textDarkness(HWND control)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    const int width = r.right - r.left - 8;
+    const int height = r.bottom - r.top - 8;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left + 4, r.top + 4, SRCCOPY);
+    GdiFlush();
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width * height));
+    const auto* pixels = static_cast<const std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        const std::uint8_t* p = pixels + 4 * i;  // blue, green, red
+        grey[i] = static_cast<std::uint8_t>((p[0] * 114 + p[1] * 587 + p[2] * 299) / 1000);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return vantrel::test_support::strokeDarkness(grey, width, height);
+}
+
+// The copy button asks for SimSun. AR PL UMing stands in for it here, whose
+// strokes are so thin at 12 pixels that anti-aliased they draw grey, and the
+// button looks disabled beside the paste button under it.
+TEST_F(Window, SongControlsReadAsEnabled)
+{
+    SetForegroundWindow(program->window());
+    RedrawWindow(program->window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(300);
+    const double copy = textDarkness(program->item(ids::按钮3));
+    const double paste = textDarkness(program->item(ids::按钮4));
+    EXPECT_GE(copy, paste) << "copy " << copy << ", paste " << paste;
+}
+
 TEST_F(Window, ConvertsBothWaysInEachFormat)
 {
     for (const Conversion& c : CONVERSIONS) {
@@ -157,6 +203,13 @@ TEST_F(Window, SeveralLinesConvertLineByLineKeepingTheirBreaks)
     program->click(ids::按钮2);
     EXPECT_EQ(answer(*program), wide(app::linesWithoutThunderAddress(1)));
     EXPECT_EQ(program->output(), std::wstring(ascii.address) + L"\r\n\r\n" + chinese.address + L"\r\n");
+}
+
+TEST_F(Window, HiddenCharactersShowEscaped)
+{
+    // "http://example.com/files/<U+202E>exe.piz<U+200B>" in UTF-8: as it is, it shows as ".../zip.exe".
+    program->setInput(L"thunder://QUFodHRwOi8vZXhhbXBsZS5jb20vZmlsZXMv4oCuZXhlLnBpeuKAi1pa");
+    EXPECT_EQ(program->clickForOutput(ids::按钮2), L"http://example.com/files/%E2%80%AEexe.piz%E2%80%8B");
 }
 
 TEST_F(Window, ClickingOrTypingClearsThePromptOnly)

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,9 @@ bool keyExists(HKEY root, const std::wstring& key)
     return true;
 }
 
-void writeString(HKEY root, const std::wstring& key, const std::wstring& value)
+void writeString(HKEY root, const std::wstring& key, const std::wstring& value, const wchar_t* name = nullptr)
 {
-    ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
+    ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), name, REG_SZ, value.c_str(),
                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
 }
@@ -92,28 +93,52 @@ std::string contents(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs a command line to its end; its exit status, or -1 when it did not start or end.
-long run(std::wstring commandLine)
+// Starts a command line, with `token` when given (else this process's); the
+// process's handle, or null.
+HANDLE start(std::wstring commandLine, HANDLE token = nullptr)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    const BOOL started = token != nullptr ? CreateProcessAsUserW(token, nullptr, commandLine.data(), nullptr, nullptr,
+                                                                 FALSE, 0, nullptr, nullptr, &startup, &process)
+                                          : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                                           nullptr, nullptr, &startup, &process);
+    if (!started)
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// Waits for a process's end and closes its handle; its exit status, or -1
+// when it did not start or end.
+long finish(HANDLE process)
+{
+    if (process == nullptr)
         return -1;
     DWORD status = STILL_ACTIVE;
-    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(process.hProcess, &status)) {
-        TerminateProcess(process.hProcess, 99);
+    if (WaitForSingleObject(process, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &status)) {
+        TerminateProcess(process, 99);
         status = static_cast<DWORD>(-1);
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CloseHandle(process);
     return static_cast<long>(status);
+}
+
+// Runs a command line to its end; its exit status, or -1 when it did not start or end.
+long run(std::wstring commandLine)
+{
+    return finish(start(std::move(commandLine)));
+}
+
+std::wstring installerCommand(const std::wstring& switches)
+{
+    return L"\"" + windowsPath(fromEnvironment(L"VANTREL_INSTALLER")) + L"\" " + switches;
 }
 
 long install(const std::wstring& switches)
 {
-    return run(L"\"" + windowsPath(fromEnvironment(L"VANTREL_INSTALLER")) + L"\" /S " + switches);
+    return run(installerCommand(L"/S " + switches));
 }
 
 // Uninstalls silently and waits for the end. The uninstaller runs from a copy
@@ -168,17 +193,30 @@ std::wstring openCommand(const Mode& mode)
 
 // Another download manager's claim on thunder:// links.
 const std::wstring otherThunderKey = L"Software\\Classes\\thunder";
+const std::wstring otherTitle = L"URL:Other Manager Protocol";
+const std::wstring otherIcon = L"C:\\Other Manager\\manager.exe,1";
 const std::wstring otherCommand = L"\"C:\\Other Manager\\manager.exe\" \"%1\"";
 
 void addOtherThunderHandler(HKEY root)
 {
-    writeString(root, otherThunderKey, L"URL:Thunder Protocol");
+    writeString(root, otherThunderKey, otherTitle);
+    writeString(root, otherThunderKey, L"", L"URL Protocol");
+    writeString(root, otherThunderKey + L"\\DefaultIcon", otherIcon);
     writeString(root, otherThunderKey + L"\\shell\\open\\command", otherCommand);
 }
 
 std::optional<std::wstring> schemeCommand(HKEY root, const Scheme& scheme)
 {
     return readString(root, schemeKey(scheme) + L"\\shell\\open\\command", nullptr);
+}
+
+// That program's handler, whole, as it registered it.
+void expectOtherThunderHandler(HKEY root)
+{
+    EXPECT_EQ(readString(root, otherThunderKey, nullptr), otherTitle);
+    EXPECT_EQ(readString(root, otherThunderKey, L"URL Protocol"), L"");
+    EXPECT_EQ(readString(root, otherThunderKey + L"\\DefaultIcon", nullptr), otherIcon);
+    EXPECT_EQ(schemeCommand(root, schemes[0]), otherCommand);
 }
 
 void expectSchemesRegistered(const Mode& mode)
@@ -309,6 +347,141 @@ HANDLE openLink(const std::wstring& link)
     return info.hProcess;
 }
 
+// The windows of a process's own, at the top or (with a parent) under it.
+std::vector<HWND> windowsOf(DWORD processId, HWND parent = nullptr)
+{
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    const WNDENUMPROC note = [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s.processId && IsWindowVisible(window))
+            s.found.push_back(window);
+        return TRUE;
+    };
+    if (parent == nullptr)
+        EnumWindows(note, reinterpret_cast<LPARAM>(&search));
+    else
+        EnumChildWindows(parent, note, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A control among a window's descendants whose style has `type` under `mask`.
+HWND controlOfType(HWND parent, const wchar_t* className, LONG mask, LONG type)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(parent, &processId);
+    for (HWND child : windowsOf(processId, parent))
+        if (classOf(child) == className && (GetWindowLongW(child, GWL_STYLE) & mask) == type)
+            return child;
+    return nullptr;
+}
+
+// The Vantrel programs running now.
+std::vector<DWORD> programProcesses()
+{
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"vantrel.exe") == 0)
+            found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::optional<TOKEN_ELEVATION_TYPE> elevationOf(HANDLE token)
+{
+    TOKEN_ELEVATION_TYPE type{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size))
+        return std::nullopt;
+    return type;
+}
+
+std::optional<TOKEN_ELEVATION_TYPE> elevationOfProcess(DWORD processId)
+{
+    std::optional<TOKEN_ELEVATION_TYPE> type;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    HANDLE token = nullptr;
+    if (process != nullptr && OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        type = elevationOf(token);
+        CloseHandle(token);
+    }
+    if (process != nullptr)
+        CloseHandle(process);
+    return type;
+}
+
+// What the finish page of an installation through the installer's pages
+// offered.
+struct FinishPage {
+    bool reached = false;
+    bool runOffered = false;  // the "run" option visible and enabled
+    bool runChecked = false;
+};
+
+// Installs through every page with the defaults, as a user pressing Next
+// would, and ends it with the finish page's button. `token`: the user's
+// unelevated one, or null for this process's, elevated.
+FinishPage installThroughPages(const std::wstring& switches, HANDLE token)
+{
+    FinishPage seen;
+    HANDLE process = start(installerCommand(switches), token);
+    if (process == nullptr)
+        return seen;
+    const DWORD processId = GetProcessId(process);
+    HWND installer = nullptr;
+    waitFor(
+        [&] {
+            for (HWND window : windowsOf(processId))
+                if (classOf(window) == L"#32770")
+                    installer = window;
+            return installer != nullptr;
+        },
+        30s);
+    HWND next = GetDlgItem(installer, IDOK);
+    // Each page is a dialog of its own inside the installer's, made while the
+    // last one may still show: the finish page is the one with the picture.
+    const auto pages = [&] {
+        std::vector<HWND> found;
+        for (HWND child : windowsOf(processId, installer))
+            if (GetParent(child) == installer && classOf(child) == L"#32770")
+                found.push_back(child);
+        return found;
+    };
+    // A page shows while its controls are still being made and set.
+    const auto controls = [&] {
+        std::vector<std::pair<HWND, LRESULT>> found;
+        for (HWND child : windowsOf(processId, installer))
+            found.emplace_back(child, SendMessageW(child, BM_GETCHECK, 0, 0));
+        return found;
+    };
+    for (int clicks = 0; installer != nullptr && clicks < 6; ++clicks) {
+        if (!waitFor([&] { return !pages().empty() && IsWindowEnabled(next); }, 60s))
+            break;
+        for (auto before = controls(); Sleep(500), controls() != before;)
+            before = controls();
+        if (HWND picture = controlOfType(installer, L"Static", SS_TYPEMASK, SS_BITMAP)) {
+            seen.reached = true;
+            HWND run = controlOfType(GetParent(picture), L"Button", BS_TYPEMASK, BS_AUTOCHECKBOX);
+            seen.runOffered = run != nullptr && IsWindowEnabled(run);
+            seen.runChecked = run != nullptr && SendMessageW(run, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            break;
+        }
+        const std::vector<HWND> shown = pages();
+        PostMessageW(next, BM_CLICK, 0, 0);
+        waitFor([&] { return pages() != shown; });
+    }
+    PostMessageW(next, BM_CLICK, 0, 0);
+    EXPECT_EQ(finish(process), 0);
+    return seen;
+}
+
 class Installer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -380,6 +553,53 @@ TEST_F(Installer, InstallsForAllUsersOpensLinksInOneWindowAndUninstalls)
         EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, schemeKey(scheme))) << scheme.name;
 }
 
+// The finish page starts the program only from an unelevated installer: an
+// elevated window would be out of reach of the user's later starts, so every
+// clicked link would open another. The installer's child would have its token.
+struct FinishRun : NamedCase {
+    const wchar_t* switches;
+    bool elevated;
+    bool starts;
+};
+
+class InstallerFinishPage : public Installer, public ::testing::WithParamInterface<FinishRun> {};
+
+TEST_P(InstallerFinishPage, StartsTheProgramOnlyUnelevated)
+{
+    const FinishRun& row = GetParam();
+    // wine runs every program elevated, its user's unelevated token linked to it.
+    HANDLE self = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &self));
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(self, TokenLinkedToken, &linked, sizeof linked, &size));
+    CloseHandle(self);
+    ASSERT_EQ(elevationOf(linked.LinkedToken), TokenElevationTypeLimited);
+
+    const FinishPage seen = installThroughPages(row.switches, row.elevated ? nullptr : linked.LinkedToken);
+    CloseHandle(linked.LinkedToken);
+    ASSERT_TRUE(seen.reached);
+    EXPECT_EQ(seen.runOffered, row.starts);
+    EXPECT_EQ(seen.runChecked, row.starts);
+    // The installer has ended, and the program it started, if any, is running.
+    const std::vector<DWORD> started = programProcesses();
+    if (row.starts) {
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(elevationOfProcess(started[0]), TokenElevationTypeLimited);
+        EXPECT_TRUE(waitFor([] { return !mainWindows().empty(); })) << "no window opened";
+    } else {
+        EXPECT_EQ(started.size(), 0u);
+        for (DWORD processId : started)
+            EXPECT_NE(elevationOfProcess(processId), TokenElevationTypeFull) << "an elevated window was started";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InstallerFinishPage,
+                         ::testing::Values(FinishRun{{"ForTheUser"}, L"/LINKS=0", false, true},
+                                           FinishRun{{"ForTheUserElevated"}, L"/LINKS=0", true, false},
+                                           FinishRun{{"ForAllUsers"}, L"/ALLUSERS /LINKS=0", true, false}),
+                         CaseName());
+
 // The link option in a silent install for the current user: chosen by
 // /LINKS=, else on unless another program opens thunder:// links already.
 struct LinkOption : NamedCase {
@@ -402,9 +622,6 @@ TEST_P(InstallerLinkOption, RegistersAndTakesBackOnlyItsOwn)
     }
     if (row.other != nullptr)
         addOtherThunderHandler(row.other);
-    // What the other program's key holds while installed and after.
-    const auto other = [&] { return row.other ? schemeCommand(row.other, schemes[0]) : std::nullopt; };
-    const auto otherKept = row.other && !row.registered ? std::optional(otherCommand) : std::nullopt;
 
     ASSERT_EQ(install(switches), 0);
     expectInstalled(mode);
@@ -412,17 +629,19 @@ TEST_P(InstallerLinkOption, RegistersAndTakesBackOnlyItsOwn)
         expectSchemesRegistered(mode);
     } else {
         expectNoSchemeOfOurs(HKEY_CURRENT_USER, mode);
-        EXPECT_EQ(other(), otherKept);
+        if (row.other != nullptr)
+            expectOtherThunderHandler(row.other);
         EXPECT_FALSE(readString(HKEY_CURRENT_USER, uninstallKey, L"Links").has_value());
     }
 
     ASSERT_EQ(uninstall(mode.folder), 0);
     expectUninstalled(mode);
-    EXPECT_EQ(other(), otherKept);
+    if (row.other != nullptr)
+        expectOtherThunderHandler(row.other);
 }
 
 // Over another program's registration, /LINKS=1 takes the schemes, and the
-// uninstall leaves none: that program's own setup has to claim them again.
+// uninstall gives that program's back.
 INSTANTIATE_TEST_SUITE_P(
     Rows, InstallerLinkOption,
     ::testing::Values(LinkOption{{"NoOtherHandler"}, nullptr, L"", true, nullptr},
@@ -448,6 +667,35 @@ TEST_F(Installer, InstallingAgainWithLinksOffTakesBackOnlyItsOwn)
     EXPECT_EQ(readString(HKEY_CURRENT_USER, takenKey, nullptr), otherCommand);
     EXPECT_FALSE(readString(HKEY_CURRENT_USER, uninstallKey, L"Links").has_value());
     RegDeleteTreeW(HKEY_CURRENT_USER, schemeKey(schemes[2]).c_str());
+}
+
+// The handler /LINKS=1 replaced comes back when the option is turned off
+// again, after any number of installations over the first, and on uninstall,
+// unless a program took the scheme meanwhile.
+TEST_F(Installer, GivesTheReplacedHandlerBack)
+{
+    const Mode mode = currentUser(userDefaultFolder());
+    addOtherThunderHandler(HKEY_CURRENT_USER);
+    ASSERT_EQ(install(L"/LINKS=1"), 0);
+    ASSERT_EQ(install(L"/LINKS=1"), 0);
+    expectSchemesRegistered(mode);
+
+    ASSERT_EQ(install(L"/LINKS=0"), 0);
+    expectOtherThunderHandler(HKEY_CURRENT_USER);
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, schemeKey(schemes[1])));
+
+    ASSERT_EQ(install(L"/LINKS=1"), 0);
+    expectSchemesRegistered(mode);
+    ASSERT_EQ(uninstall(mode.folder), 0);
+    expectUninstalled(mode);
+    expectOtherThunderHandler(HKEY_CURRENT_USER);
+
+    // A third program's claim since the installation stays.
+    ASSERT_EQ(install(L"/LINKS=1"), 0);
+    const std::wstring thirdCommand = L"\"C:\\Third\\third.exe\" \"%1\"";
+    writeString(HKEY_CURRENT_USER, otherThunderKey + L"\\shell\\open\\command", thirdCommand);
+    ASSERT_EQ(uninstall(mode.folder), 0);
+    EXPECT_EQ(schemeCommand(HKEY_CURRENT_USER, schemes[0]), thirdCommand);
 }
 
 TEST_F(Installer, RefusesAnUnknownLinksValue)

@@ -140,11 +140,11 @@
   }
 
   // A file is read here, a piece at a time, the next piece read while the
-  // module reads this one: a small first piece, for the first rows at once,
-  // then larger ones.
+  // module reads this one: a megabyte first, for the first rows at once, then
+  // larger pieces.
   async function readFile(id, file) {
     const read = (at, size) => file.slice(at, at + size).arrayBuffer();
-    let size = 1 << 18;
+    let size = 1 << 20;
     let next = read(0, size);
     for (let at = 0; ; ) {
       const piece = new Uint8Array(await next);
@@ -166,8 +166,10 @@
   function warmUp() {
     const utf8 = String.fromCharCode(...encoder.encode('中文'));
     const addresses = [];
-    for (let i = 0; i < 1500; i += 1)
-      addresses.push(`http://example.com/${['file', '\xD6\xD0\xCE\xC4', utf8][i % 3]}/${i}.zip`);
+    for (let i = 0; i < 4000; i += 1) {
+      const name = ['file', '\xD6\xD0\xCE\xC4', utf8][i % 3];
+      addresses.push(`http://example.com/${name}/${'part/'.repeat(i % 20)}${i}.zip`);
+    }
     const links = addresses.map((a, i) =>
       [`thunder://${btoa(`AA${a}ZZ`)}`, `Flashget://${btoa(`[FLASHGET]${a}[FLASHGET]`)}`, `qqdl://${btoa(a)}`][i % 3]);
     const size = put(`<a href="${links.join('">x</a>\n<a href="')}">x</a>\n`, 0);
