@@ -355,6 +355,11 @@ void ProgramTest::laterStartsHandTheirLinksToTheWindow()
     }
     // No other main window: only the message that "--version" holds no address.
     QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 2, 10'000);
+    // The same display named with its screen is the same window's.
+    Program sameDisplay({u"--"_s, LINK_B}, {u"DISPLAY="_s + display.name() + u".0"_s, environment[1]});
+    QCOMPARE(sameDisplay.finish().exitCode, 0);
+    QTest::qWait(500);
+    QCOMPARE(client.programWindows().size(), 2);
 
     // A session on another display has a window of its own.
     XClient otherClient(other.name());
