@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "literal_codec.h"
+#include "text_helpers.h"
 #include "vantrel/base64.h"
 #include "vantrel/links.h"
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vantrel::detail {
@@ -26,6 +28,33 @@ constexpr bool isDigit(char c) noexcept
 constexpr int hexValue(char c) noexcept
 {
     return isDigit(c) ? c - '0' : lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
+}
+
+// The byte that a percent escape at `at` stands for (0x2F for "%2F"), or -1
+// where none begins there.
+constexpr int escapedByteAt(std::string_view text, std::size_t at) noexcept
+{
+    if (at + 2 >= text.size() || text[at] != '%')
+        return -1;
+    const int high = hexValue(text[at + 1]);
+    const int low = hexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// Writes a byte as its percent escape ("%2F"); returns the end.
+constexpr char* putPercentEscape(unsigned char byte, char* out) noexcept
+{
+    constexpr std::string_view HEX = "0123456789ABCDEF";
+    *out++ = '%';
+    *out++ = HEX[byte >> 4];
+    *out++ = HEX[byte & 0xF];
+    return out;
+}
+
+inline void appendPercentEscape(unsigned char byte, std::string& out)
+{
+    char escape[3];
+    out.append(escape, putPercentEscape(byte, escape));
 }
 
 // Whether `text` begins with `prefix` in any case.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "ascii.h"
 #include "byte_scan.h"
 #include "gbk_backend.h"
 #include "unicode.h"
@@ -283,30 +284,15 @@ std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 
 namespace detail {
 
-std::size_t gbkCut(std::string_view gbk, std::size_t limit) noexcept
-{
-    std::size_t i = 0;
-    while (i < limit) {
-        const std::size_t step = detail::isGbkLead(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
-        if (i + step > limit)
-            break;
-        i += step;
-    }
-    return i;
-}
-
 std::size_t percentEncode(char32_t character, char* out) noexcept
 {
     unsigned char utf8[4];
     const char32_t c = character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF) ? U'\uFFFD' : character;
-    const auto n = static_cast<std::size_t>(putUtf8(c, utf8) - utf8);
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < n; ++i) {
-        out[3 * i] = '%';
-        out[3 * i + 1] = HEX[utf8[i] >> 4];
-        out[3 * i + 2] = HEX[utf8[i] & 0xF];
-    }
-    return 3 * n;
+    const unsigned char* end = putUtf8(c, utf8);
+    char* o = out;
+    for (const unsigned char* b = utf8; b != end; ++b)
+        o = putPercentEscape(*b, o);
+    return static_cast<std::size_t>(o - out);
 }
 
 void escapeHiddenCharacters(std::string& utf8, std::size_t from)
@@ -334,18 +320,13 @@ void escapeHiddenCharacters(std::string& utf8, std::size_t from)
         return;
     const std::string rest = utf8.substr(i);
     utf8.resize(i);
-    static constexpr char HEX[] = "0123456789ABCDEF";
     for (std::size_t k = 0; k < rest.size(); k += length) {
         if (!hiddenAt(rest, k, length)) {
             utf8.append(rest, k, length);
             continue;
         }
-        for (std::size_t b = k; b < k + length; ++b) {
-            const auto byte = static_cast<unsigned char>(rest[b]);
-            utf8 += '%';
-            utf8 += HEX[byte >> 4];
-            utf8 += HEX[byte & 0xF];
-        }
+        for (std::size_t b = k; b < k + length; ++b)
+            appendPercentEscape(static_cast<unsigned char>(rest[b]), utf8);
     }
 }
 
@@ -458,28 +439,19 @@ bool GbkConverter::available()
     return backend_ != nullptr;
 }
 
-std::uint16_t GbkConverter::learn(char16_t c)
+std::uint16_t GbkConverter::askSystemForGbkBytes(char16_t c)
 {
     if (!gbkOf_)
         gbkOf_ = std::make_unique<std::uint16_t[]>(0x10000);
     // GBK is stateless: one character at a time gives what a whole text would.
-    std::string bytes;
-    detail::gbkFromUtf16(*backend_, std::u16string_view(&c, 1), bytes);
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i])); };
-    std::uint16_t entry = UNMAPPABLE;  // the backend wrote it percent-encoded
-    if (bytes.size() == 1)
-        entry = byte(0);
-    else if (bytes.size() == 2)
-        entry = static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
-    gbkOf_[c] = entry;
-    return entry;
+    return gbkOf_[c] = detail::gbkBytesOf(*backend_, c);
 }
 
 void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
 {
     if (!available())
         return;
-    // Each character's bytes, learnt from the system's converter the first
+    // Each character's bytes, asked of the system's converter the first
     // time it is met: a text of millions of characters holds a few thousand
     // different ones. ASCII needs no converter at all; a zero cannot travel
     // in an address and goes percent-encoded, as does anything GBK lacks.
@@ -510,10 +482,10 @@ void GbkConverter::appendGbk(std::u16string_view utf16, std::string& gbk)
 
 inline char* GbkConverter::putGbk(char16_t c, char* out)
 {
-    std::uint16_t entry = c == 0 ? UNMAPPABLE : gbkOf_ ? gbkOf_[c] : 0;
+    std::uint16_t entry = c == 0 ? detail::NO_GBK_BYTES : gbkOf_ ? gbkOf_[c] : 0;
     if (entry == 0)
-        entry = learn(c);
-    if (entry == UNMAPPABLE)
+        entry = askSystemForGbkBytes(c);
+    if (entry == detail::NO_GBK_BYTES)
         return out + detail::percentEncode(c, out);
     if (entry < 0x100) {
         *out++ = static_cast<char>(entry);
@@ -530,7 +502,7 @@ bool GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
         return false;
     // One pass that converts and checks: ASCII goes across sixteen bytes a
     // step where it can, a zero percent-encoded; each other character by its
-    // learnt GBK bytes.
+    // GBK bytes, asked for once.
     bool valid = true;
     constexpr std::size_t STEP_MAX = std::max<std::size_t>(16, detail::PERCENT_ENCODED_MAX);
     char chunk[CHUNK_UNITS];
@@ -577,7 +549,7 @@ bool GbkConverter::appendGbkFromUtf8(std::string_view utf8, std::string& gbk)
     return valid;
 }
 
-char16_t GbkConverter::learnPair(unsigned char lead, unsigned char trail)
+char16_t GbkConverter::askSystemForCharacter(unsigned char lead, unsigned char trail)
 {
     const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     char16_t units[2];
@@ -592,7 +564,7 @@ inline char16_t GbkConverter::pairUnicode(unsigned char lead, unsigned char trai
     if (!unicodeOf_)
         unicodeOf_ = std::make_unique<char16_t[]>(0x8000);
     const char16_t c = unicodeOf_[(lead & 0x7Fu) << 8 | trail];
-    return c != 0 ? c : learnPair(lead, trail);
+    return c != 0 ? c : askSystemForCharacter(lead, trail);
 }
 
 char16_t* GbkConverter::toUtf16(std::string_view gbk, char16_t* out)

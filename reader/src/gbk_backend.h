@@ -2,14 +2,15 @@
 // builds GbkConverter on. One implementation is compiled in: ICU's on Linux
 // (gbk_icu.cpp), the Windows code page API's on Windows (gbk_windows.cpp),
 // and in WebAssembly tables made from ICU at build time (gbk_table.cpp).
+// GbkConverter asks it about one character or one byte run at a time and
+// keeps the answers; it handles ASCII, U+0000, surrogates and what the code
+// page lacks itself.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "vantrel/charset.h"
-
-#include "unicode.h"
 
 namespace vantrel::detail {
 
@@ -24,22 +25,18 @@ constexpr bool isGbkTrail(unsigned char b) noexcept
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
 }
 
-// Where GBK bytes may be cut at or before `limit` without splitting a
-// character: any byte 0x81-0xFE is taken with the byte after it, so that no
-// cut falls between a lead byte and its trail byte. At least one byte when
-// `limit` is at least two.
-std::size_t gbkCut(std::string_view gbk, std::size_t limit) noexcept;
-
 // Whether the converter exists, without opening it.
 bool gbkBackendExists() noexcept;
 
 // Null when the system has no converter.
 GbkBackend* openGbkBackend() noexcept;
 
-// Appends the GBK form of UTF-16 text that holds no U+0000. A character the
-// code page cannot hold, and half a surrogate pair (as U+FFFD), go through
-// appendPercentEncoded; no best-fit stand-ins, no "?".
-void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& out);
+// What the code page writes for a character of the Basic Multilingual Plane,
+// neither U+0000 nor a surrogate: one byte (below 0x100), or a lead byte and
+// a trail byte (lead << 8 | trail); NO_GBK_BYTES where it has no such
+// character, rather than a best-fit stand-in or "?".
+inline constexpr std::uint16_t NO_GBK_BYTES = 0xFFFF;
+std::uint16_t gbkBytesOf(GbkBackend& backend, char16_t c);
 
 // Writes the UTF-16 form of any bytes, U+FFFD for each byte sequence that is
 // not a character of the code page, at most one unit per byte; returns the end.

@@ -1,6 +1,5 @@
 // Code page 936 through ICU (libicuuc), the converter Qt also uses on Linux.
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 
 #include <new>
 
@@ -24,20 +23,6 @@ namespace {
 // ICU's name for GBK maps to windows-936-2000: GBK with the euro sign at 0x80.
 constexpr const char* GBK_NAME = "GBK";
 
-// Called for each character GBK cannot hold: writes it percent-encoded.
-void writePercentEncoded(const void* /*context*/, UConverterFromUnicodeArgs* args, const UChar* /*units*/,
-                         int32_t /*length*/, UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* error)
-{
-    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
-        return;  // open, close, reset, clone: nothing to write
-    // Unassigned is a real character; illegal is half a surrogate pair.
-    const char32_t character = reason == UCNV_UNASSIGNED ? static_cast<char32_t>(codePoint) : U'\uFFFD';
-    char bytes[PERCENT_ENCODED_MAX];
-    const std::size_t length = percentEncode(character, bytes);
-    *error = U_ZERO_ERROR;
-    ucnv_cbFromUWriteBytes(args, bytes, static_cast<int32_t>(length), 0, error);
-}
-
 }  // namespace
 
 bool gbkBackendExists() noexcept
@@ -54,7 +39,8 @@ GbkBackend* openGbkBackend() noexcept
     UConverter* converter = ucnv_open(GBK_NAME, &error);
     if (U_FAILURE(error))
         return nullptr;
-    ucnv_setFromUCallBack(converter, writePercentEncoded, nullptr, nullptr, nullptr, &error);
+    // A character the code page lacks is an error, not a substitute.
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
     if (U_FAILURE(error)) {
         ucnv_close(converter);
         return nullptr;
@@ -62,19 +48,15 @@ GbkBackend* openGbkBackend() noexcept
     return new (std::nothrow) GbkBackend{converter};
 }
 
-void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& out)
+std::uint16_t gbkBytesOf(GbkBackend& backend, char16_t c)
 {
-    const UChar* source = text.data();
-    const UChar* const sourceEnd = source + text.size();
-    char chunk[16384];
-    UErrorCode error = U_BUFFER_OVERFLOW_ERROR;
-    while (error == U_BUFFER_OVERFLOW_ERROR) {
-        error = U_ZERO_ERROR;
-        char* target = chunk;
-        ucnv_fromUnicode(backend.converter, &target, chunk + sizeof chunk, &source, sourceEnd, nullptr, true, &error);
-        out.append(chunk, static_cast<std::size_t>(target - chunk));
-    }
-    ucnv_resetFromUnicode(backend.converter);
+    char bytes[4];
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(backend.converter, bytes, sizeof bytes, &c, 1, &error);
+    const auto byte = [&](int i) { return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i])); };
+    if (U_FAILURE(error) || n < 1 || n > 2)
+        return NO_GBK_BYTES;
+    return n == 1 ? byte(0) : static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
 }
 
 char16_t* gbkToUtf16(GbkBackend& backend, std::string_view gbk, char16_t* out)

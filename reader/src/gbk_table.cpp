@@ -12,10 +12,8 @@ namespace vantrel::detail {
 namespace table = gbk_table;
 
 struct GbkBackend {
-    // The GBK bytes of each BMP character: below 0x100 one byte, NONE for
-    // none, otherwise lead byte << 8 | trail byte. Built on opening: 128 KiB
-    // that the module does not carry.
-    static constexpr std::uint16_t NONE = 0xFFFF;
+    // The GBK bytes of each BMP character, as gbkBytesOf gives them. Built on
+    // opening: 128 KiB that the module does not carry.
     std::uint16_t bytesOf[0x10000];
 };
 
@@ -36,45 +34,28 @@ GbkBackend* openGbkBackend() noexcept
         return nullptr;
     std::uint16_t* bytesOf = backend->bytesOf;
     for (std::size_t c = 0; c < 0x10000; ++c)
-        bytesOf[c] = GbkBackend::NONE;
+        bytesOf[c] = NO_GBK_BYTES;
     // The inverse of the readings, the first bytes for a character winning,
     // in the order the generator assumed; then where ICU writes otherwise.
-    const auto learn = [bytesOf](char16_t c, std::uint16_t bytes) {
-        if (bytesOf[c] == GbkBackend::NONE)
+    const auto keepFirst = [bytesOf](char16_t c, std::uint16_t bytes) {
+        if (bytesOf[c] == NO_GBK_BYTES)
             bytesOf[c] = bytes;
     };
     for (char16_t c = 0; c < 0x80; ++c)
-        learn(c, c);
-    learn(table::BYTE_80, 0x80);
-    learn(table::BYTE_FF, 0xFF);
+        keepFirst(c, c);
+    keepFirst(table::BYTE_80, 0x80);
+    keepFirst(table::BYTE_FF, 0xFF);
     for (std::size_t i = 0; i < std::size(table::PAIRS); ++i)
         if (const char16_t c = table::PAIRS[i]; c != 0 && c != 0xFFFD)
-            learn(c, static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256)));
+            keepFirst(c, static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256)));
     for (const auto& [c, bytes] : table::WRITTEN_OTHERWISE)
         bytesOf[c] = bytes;
     return backend;
 }
 
-void gbkFromUtf16(GbkBackend& backend, std::u16string_view text, std::string& out)
+std::uint16_t gbkBytesOf(GbkBackend& backend, char16_t c)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            // GBK holds nothing beyond the BMP; half a pair is U+FFFD, as ICU's callback has it.
-            char32_t character = U'\uFFFD';
-            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-                character = 0x10000 + ((c - 0xD800u) << 10) + (text[++i] - 0xDC00u);
-            appendPercentEncoded(character, out);
-            continue;
-        }
-        const std::uint16_t bytes = backend.bytesOf[c];
-        if (bytes == GbkBackend::NONE)
-            appendPercentEncoded(c, out);
-        else if (bytes < 0x100)
-            out += static_cast<char>(bytes);
-        else
-            out.append({static_cast<char>(bytes >> 8), static_cast<char>(bytes & 0xFF)});
-    }
+    return backend.bytesOf[c];
 }
 
 char16_t* gbkToUtf16(GbkBackend& /*backend*/, std::string_view gbk, char16_t* out)

@@ -16,7 +16,7 @@ namespace vantrel {
 
 namespace {
 
-using detail::hexValue;
+using detail::escapedByteAt;
 using detail::isAlpha;
 using detail::isDigit;
 using detail::lower;
@@ -72,8 +72,8 @@ bool percentDecode(std::string_view text, std::string& out)
     out.clear();
     bool decoded = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (const int byte = escapedByteAt(text, i); byte >= 0) {
+            out += static_cast<char>(byte);
             i += 2;
             decoded = true;
         } else {
@@ -451,11 +451,8 @@ bool unescapeUtf8(std::string& address)
     for (std::size_t i = 0; i < address.size();) {
         std::size_t j = i;
         bytes.clear();
-        while (j + 2 < address.size() && address[j] == '%' && hexValue(address[j + 1]) >= 0 &&
-               hexValue(address[j + 2]) >= 0) {
-            bytes += static_cast<char>(hexValue(address[j + 1]) * 16 + hexValue(address[j + 2]));
-            j += 3;
-        }
+        for (int byte; (byte = escapedByteAt(address, j)) >= 0; j += 3)
+            bytes += static_cast<char>(byte);
         if (bytes.empty()) {
             out += address[i++];
             continue;
@@ -521,18 +518,12 @@ void writeLink(LinkFormat format, std::string_view address, std::string& link)
 
 void appendAsUrl(std::string_view address, std::string& url)
 {
-    static constexpr char HEX[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < address.size(); ++i) {
         const auto b = static_cast<unsigned char>(address[i]);
-        const bool escape = address[i] == '%' && i + 2 < address.size() && hexValue(address[i + 1]) >= 0 &&
-                            hexValue(address[i + 2]) >= 0;
-        if (b > 0x20 && b < 0x7F && (b != '%' || escape)) {
+        if (b > 0x20 && b < 0x7F && (b != '%' || escapedByteAt(address, i) >= 0))
             url += address[i];
-        } else {
-            url += '%';
-            url += HEX[b >> 4];
-            url += HEX[b & 0xF];
-        }
+        else
+            detail::appendPercentEscape(b, url);
     }
 }
 

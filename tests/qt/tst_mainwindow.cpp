@@ -375,6 +375,12 @@ void MainWindowTest::conversions_data()
     // UTF-8 bytes would show garbled as GBK (涓枃 for 中文).
     QTest::newRow("utf-8 address") << QByteArray("按钮2") << u"thunder://QUFodHRwOi8vc3J2L+S4reaWhy56aXBaWg=="_qs
                                    << u"http://srv/中文.zip"_qs;
+    // Shown as it is, "/files/<U+202E>exe.piz" reads "/files/zip.exe": its hidden characters show escaped.
+    const QString posing = QString::fromLatin1(toThunderLink(Text("http://srv/files/\u202Eexe.piz")).c_str());
+    const QString shown = u"http://srv/files/%E2%80%AEexe.piz"_qs;
+    QTest::newRow("bidirectional control") << QByteArray("按钮2") << posing << shown;
+    QTest::newRow("bidirectional control among lines")
+        << QByteArray("按钮6") << thunder + u"\n"_qs + posing << u"http://srv/f.zip\n"_qs + shown;
 }
 
 void MainWindowTest::conversions()

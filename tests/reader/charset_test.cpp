@@ -178,28 +178,41 @@ TEST(GbkConverter, RoundTripsEveryGbkCharacter)
     EXPECT_TRUE(back == gbkChars);
 }
 
-// The converter remembers what the system's converter makes of each
-// character; the whole of Unicode's first plane must come out the same as the
-// system's converter gives it in one go.
+// The converter keeps what the system's converter makes of each character:
+// the whole of Unicode's first plane comes out as the system writes each of
+// its characters (GBK is stateless), what it lacks percent-encoded, from
+// UTF-16 and from UTF-8 alike, the first time and once known.
 TEST(GbkConverter, GivesWhatTheSystemConverterGives)
 {
-    std::u16string text;
-    for (char32_t c = 1; c < 0x10000; ++c)
-        if (c < 0xD800 || c > 0xDFFF)
-            text += static_cast<char16_t>(c);
-    text += u"😀\xD800x\xDC00";
     std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> system(detail::openGbkBackend());
     ASSERT_TRUE(system);
+    std::u16string text;
     std::string expected;
-    detail::gbkFromUtf16(*system, text, expected);
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        text += static_cast<char16_t>(c);
+        const std::uint16_t bytes =
+            c < 0x80 ? static_cast<std::uint16_t>(c) : detail::gbkBytesOf(*system, static_cast<char16_t>(c));
+        if (bytes == detail::NO_GBK_BYTES)
+            appendPercentEncoded(c, expected);
+        else if (bytes < 0x100)
+            expected += static_cast<char>(bytes);
+        else
+            expected.append({static_cast<char>(bytes >> 8), static_cast<char>(bytes & 0xFF)});
+    }
 
     GbkConverter converter;
-    std::string once;
-    converter.appendGbk(text, once);
-    EXPECT_TRUE(once == expected);
-    std::string again;  // now every character is known
-    converter.appendGbk(text, again);
-    EXPECT_TRUE(again == expected);
+    for (int pass = 0; pass < 2; ++pass) {  // asking, then known
+        std::string gbk;
+        converter.appendGbk(text, gbk);
+        EXPECT_TRUE(gbk == expected) << "pass " << pass;
+    }
+    std::string utf8;
+    appendUtf8(text, utf8);
+    std::string fromUtf8;
+    EXPECT_TRUE(GbkConverter().appendGbkFromUtf8(utf8, fromUtf8));
+    EXPECT_TRUE(fromUtf8 == expected);
 }
 
 // GBK to Unicode the same way: every two-byte sequence, in one text where

@@ -205,6 +205,13 @@ TEST_F(Window, SeveralLinesConvertLineByLineKeepingTheirBreaks)
     EXPECT_EQ(program->output(), std::wstring(ascii.address) + L"\r\n\r\n" + chinese.address + L"\r\n");
 }
 
+TEST_F(Window, HiddenCharactersShowEscaped)
+{
+    // "http://example.com/files/<U+202E>exe.piz<U+200B>" in UTF-8: as it is, it shows as ".../zip.exe".
+    program->setInput(L"thunder://QUFodHRwOi8vZXhhbXBsZS5jb20vZmlsZXMv4oCuZXhlLnBpeuKAi1pa");
+    EXPECT_EQ(program->clickForOutput(ids::按钮2), L"http://example.com/files/%E2%80%AEexe.piz%E2%80%8B");
+}
+
 TEST_F(Window, ClickingOrTypingClearsThePromptOnly)
 {
     HWND input = program->item(ids::编辑框1);

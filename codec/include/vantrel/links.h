@@ -68,8 +68,9 @@ bool unwrapMarkers(std::string& decoded, std::string_view open, std::string_view
 
 // The address inside the decoded text of a Thunder link. A text that begins
 // with "AA" and ends with "ZZ" gives what lies between them. Any other text
-// gives midText(decoded, a + 2, b - 3), with a and b the positions of the first
-// "AA" and the first "ZZ" (-1 when absent): empty when there is no "ZZ".
+// gives, with a and b the 1-based positions of the first "AA" and the first
+// "ZZ" (-1 when absent), at most b - 3 bytes from position a + 2 on: empty
+// when there is no "ZZ".
 [[nodiscard]] Text stripThunderMarkers(Text decoded);
 
 }  // namespace vantrel

@@ -102,13 +102,14 @@ public:
     void appendUtf8(std::string_view gbk, std::string& utf8);
 
 private:
-    static constexpr std::uint16_t UNMAPPABLE = 0xFFFF;
-    std::uint16_t learn(char16_t c);
+    // Ask the system's converter, the first time a character or a pair is
+    // met, and keep its answer in gbkOf_ or unicodeOf_.
+    std::uint16_t askSystemForGbkBytes(char16_t c);
+    char16_t askSystemForCharacter(unsigned char lead, unsigned char trail);
     // Writes the GBK bytes of `c`, a BMP character but no surrogate, or its
     // percent-encoded UTF-8 where GBK has none; returns the end.
     char* putGbk(char16_t c, char* out);
-    char16_t learnPair(unsigned char lead, unsigned char trail);
-    // The character of a lead and a trail byte, learnt on first use: the one
+    // The character of a lead and a trail byte, asked for on first use: the one
     // lookup behind both readings of GBK. NOT_ONE_UNIT when the system's
     // converter does not read the pair as one character.
     char16_t pairUnicode(unsigned char lead, unsigned char trail);
@@ -116,7 +117,7 @@ private:
     std::unique_ptr<detail::GbkBackend, detail::GbkBackendDeleter> backend_;
     bool opened_ = false;
     // The GBK bytes of each BMP character met so far: 0 not yet known; below
-    // 0x100 one byte; UNMAPPABLE none; otherwise lead byte << 8 | trail byte.
+    // 0x100 one byte; 0xFFFF none; otherwise lead byte << 8 | trail byte.
     std::unique_ptr<std::uint16_t[]> gbkOf_;
     // The character of each two-byte sequence met so far, indexed by
     // (lead & 0x7F) << 8 | trail: 0 not yet known; NOT_ONE_UNIT when the
