@@ -54,7 +54,8 @@ bool decode(std::string_view utf8, F&& piece)
 {
     // Never more units than bytes: a short text takes a short buffer.
     const std::size_t room = std::min(ShownText::PIECE_LENGTH, utf8.size() + 2);
-    const auto buffer = std::make_unique_for_overwrite<char16_t[]>(room);
+    // Left unfilled; `new T[n]` since emscripten's libc++ (3.1.6) has no make_unique_for_overwrite.
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[room]);
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();
     while (p < end) {
