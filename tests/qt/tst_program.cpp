@@ -505,7 +505,8 @@ void ProgramTest::aFloodOfConnectionsLeavesTheWindowReachable()
         QVERIFY(WIFEXITED(status));
     }
     // Its memory stays far from the 200 × 2 MiB it was sent.
-    QVERIFY2(largest - before < 64 << 20, qPrintable(QString::number((largest - before) >> 20) + u" MiB"_s));
+    if (!test_support::MEMORY_IS_SANITIZED)
+        QVERIFY2(largest - before < 64 << 20, qPrintable(QString::number((largest - before) >> 20) + u" MiB"_s));
 
     // Once those that fell silent are dropped, a later start reaches the window.
     QTest::qWait(11'000);

@@ -263,7 +263,8 @@ void SingleWindowTest::aFloodOfConnectionsIsBounded()
     QVERIFY2(held <= cap, qPrintable(QString::number(held)));
     // What the window holds, Qt's buffers and the allocator's slack: far
     // from the 200 × 2 MiB it was sent.
-    QVERIFY2(largest - before < 48 << 20, qPrintable(QString::number((largest - before) >> 20) + u" MiB"_s));
+    if (!test_support::MEMORY_IS_SANITIZED)
+        QVERIFY2(largest - before < 48 << 20, qPrintable(QString::number((largest - before) >> 20) + u" MiB"_s));
     QVERIFY(window.received.isEmpty());
 
     // Then a start's links still reach the window.

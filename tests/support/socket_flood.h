@@ -19,6 +19,20 @@
 
 namespace test_support {
 
+// Under AddressSanitizer freed memory stays resident for a while (its
+// quarantine): a program's resident memory then says nothing of what it holds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool MEMORY_IS_SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool MEMORY_IS_SANITIZED = true;
+#else
+inline constexpr bool MEMORY_IS_SANITIZED = false;
+#endif
+#else
+inline constexpr bool MEMORY_IS_SANITIZED = false;
+#endif
+
 // Opens `count` connections to the socket at `path`, each sending a header
 // of `tag` that announces the largest text the window takes (`announced`
 // bytes) and then `bytes` of it, as far as the window reads, for `holdMs`,
