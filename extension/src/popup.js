@@ -59,14 +59,13 @@
     item.className = record.use.kind === 'link' || record.use.kind === 'text' ? 'row ok' : 'row bad';
     const address = document.createElement('code');
     address.className = 'address';
-    address.textContent = record.error ? (record.input ?? '') : shown(record);
+    address.textContent = record.error ? (record.link ?? '') : shown(record);
     address.title = address.textContent;
     const meta = document.createElement('div');
     meta.className = 'meta';
     if (record.format) tag(meta, t(`format_${record.format}`));
     if (record.error) {
-      const reason = t(`error_${String(record.code).replace(/-/g, '_')}`);
-      tag(meta, t('cannotRead', reason === `error_${record.code}` ? record.error : reason), true);
+      tag(meta, t('cannotRead', VantrelReader.errorText(record)), true);
     } else {
       tag(meta, t(`charset_${record.charset.replace(/-/g, '_')}`));
       if (record.repairs.length)

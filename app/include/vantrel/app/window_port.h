@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,15 +22,15 @@ public:
     // From UTF-8; a byte that is not part of a UTF-8 character reads as U+FFFD.
     explicit ShownText(std::string utf8);
 
-    // In UTF-16 units.
-    [[nodiscard]] std::size_t length() const noexcept { return length_; }
+    // In UTF-16 units; counted on first use, by a pass over the text.
+    [[nodiscard]] std::size_t length() const;
     // Calls `piece` with the text in order, in pieces of at most PIECE_LENGTH
     // units that never split a surrogate pair; stops when it returns false.
     void read(const std::function<bool(std::u16string_view)>& piece) const;
 
 private:
     std::string utf8_;
-    std::size_t length_ = 0;
+    mutable std::optional<std::size_t> length_;
 };
 
 // A window's side of the commands: its input box, its output box, message
@@ -69,6 +70,16 @@ public:
     virtual void openInBrowser(std::u16string_view address) = 0;
     // Shows the About window modally; returns when it is closed.
     virtual void showAbout() = 0;
+
+    // Whether the window cannot show a reading now: a message box or About
+    // is open, or a long text is going into a box.
+    [[nodiscard]] virtual bool isBusy() const = 0;
+    // Brings the window to the front, restored if minimized; an open
+    // message box or About stays in front of it.
+    virtual void comeForward() = 0;
+    // Has the event loop call Commands::openHanded soon (again if asked
+    // again), outside of whatever handler asks.
+    virtual void openHandedSoon() = 0;
 };
 
 }  // namespace vantrel::app
