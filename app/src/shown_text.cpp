@@ -54,7 +54,9 @@ bool decode(std::string_view utf8, F&& piece)
 {
     // Never more units than bytes: a short text takes a short buffer.
     const std::size_t room = std::min(ShownText::PIECE_LENGTH, utf8.size() + 2);
-    const auto buffer = std::make_unique_for_overwrite<char16_t[]>(room);
+    // Left unfilled, as make_unique_for_overwrite would, which the page's
+    // compiler (emscripten 3.1.6's libc++) lacks.
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[room]);
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();
     while (p < end) {
