@@ -54,8 +54,6 @@ bool decode(std::string_view utf8, F&& piece)
 {
     // Never more units than bytes: a short text takes a short buffer.
     const std::size_t room = std::min(ShownText::PIECE_LENGTH, utf8.size() + 2);
-    // Left unfilled, as make_unique_for_overwrite would, which the page's
-    // compiler (emscripten 3.1.6's libc++) lacks.
     const std::unique_ptr<char16_t[]> buffer(new char16_t[room]);
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();
@@ -83,12 +81,19 @@ bool decode(std::string_view utf8, F&& piece)
 
 ShownText::ShownText(std::string utf8)
     : utf8_(std::move(utf8))
+{}
+
+std::size_t ShownText::length() const
 {
-    // Counted once, by decoding: the windows size their boxes by it.
-    decode(utf8_, [&](std::u16string_view piece) {
-        length_ += piece.size();
-        return true;
-    });
+    if (!length_) {
+        std::size_t units = 0;
+        decode(utf8_, [&](std::u16string_view piece) {
+            units += piece.size();
+            return true;
+        });
+        length_ = units;
+    }
+    return *length_;
 }
 
 void ShownText::read(const std::function<bool(std::u16string_view)>& piece) const

@@ -9,8 +9,9 @@ if (typeof importScripts === 'function') importScripts('vantrel-module.js', 'rea
 const api = globalThis.browser ?? globalThis.chrome;
 const menus = api.contextMenus ?? api.menus;
 // Chromium takes a scheme of its own as `scheme:*` (`scheme://*/*` is
-// refused); Firefox takes neither, and gets the menu on every link, which
-// says so when a link is none of these.
+// refused). A browser that takes neither (Firefox's patterns know only the
+// schemes it loads itself) gets the menu on every link, which says so when
+// a link is none of these.
 const LINK_PATTERNS = ['thunder:*', 'flashget:*', 'qqdl:*'];
 const MAX_HREFS = 50000;
 const MAX_HREF = 4 * 1024 * 1024;
@@ -49,6 +50,13 @@ async function tell(tabId, message) {
   await api.action.setBadgeBackgroundColor({ tabId, color: '#b3261e' });
   await api.action.setBadgeText({ tabId, text: '!' });
   await api.action.setTitle({ tabId, title: message });
+}
+
+// The next command that works takes the mark away.
+async function untell(tabId) {
+  if (tabId === undefined || tabId < 0) return;
+  await api.action.setBadgeText({ tabId, text: '' });
+  await api.action.setTitle({ tabId, title: api.i18n.getMessage('actionTitle') });
 }
 
 let offscreen = null;
@@ -91,7 +99,7 @@ async function handleMenuClick(info, tab) {
     return { action: 'none' };
   }
   if (record.error) {
-    await tell(tabId, api.i18n.getMessage('cannotRead', [record.message]));
+    await tell(tabId, api.i18n.getMessage('cannotRead', [VantrelReader.errorText(record)]));
     return { action: 'none', record };
   }
   const use = VantrelReader.classify(record);
@@ -102,6 +110,7 @@ async function handleMenuClick(info, tab) {
     }
     const text = (await userWantsUrl()) ? (record.url ?? record.address) : record.address;
     await copyText(text);
+    await untell(tabId);
     return { action: 'copied', record, use, text };
   }
   if (info.menuItemId === 'vantrel-open') {
@@ -112,11 +121,13 @@ async function handleMenuClick(info, tab) {
     if (use.opensInTab) {
       const beside = Number.isInteger(tab?.index) && tab.index >= 0 ? { index: tab.index + 1, openerTabId: tabId } : {};
       await api.tabs.create({ url: use.target, active: true, ...beside });
+      await untell(tabId);
       return { action: 'opened-tab', record, use, text: use.target };
     }
     // magnet: and ed2k:// go to the program the system has for them: the
     // browser hands them over and the page stays.
     await api.tabs.update(tabId, { url: use.target });
+    await untell(tabId);
     return { action: 'handed-over', record, use, text: use.target };
   }
   return { action: 'none' };

@@ -65,8 +65,7 @@
     meta.className = 'meta';
     if (record.format) tag(meta, t(`format_${record.format}`));
     if (record.error) {
-      const reason = t(`error_${String(record.error).replace(/-/g, '_')}`);
-      tag(meta, t('cannotRead', reason === `error_${record.error}` ? record.message : reason), true);
+      tag(meta, t('cannotRead', VantrelReader.errorText(record)), true);
     } else {
       tag(meta, t(`charset_${record.charset.replace(/-/g, '_')}`));
       if (record.repairs.length)

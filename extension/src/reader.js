@@ -21,16 +21,36 @@ var VantrelReader = (() => {
     return loading;
   }
 
+  // The module's records are `vantrel-cli extract --json`'s: the link as
+  // "input", the error's key as "code" and its English as "error". Here a
+  // record is {line, link, format, address, url, charset, repairs, code,
+  // error}, from an older module's records too (the link as "link", the key
+  // as "error", the English as "message").
+  function ownRecord(r) {
+    const older = !('code' in r);
+    return {
+      line: r.line,
+      link: r.input ?? r.link ?? null,
+      format: r.format ?? null,
+      address: r.address ?? null,
+      url: r.url ?? null,
+      charset: r.charset ?? null,
+      repairs: r.repairs ?? [],
+      code: (older ? r.error : r.code) || null,
+      error: (older ? r.message : r.error) || null,
+    };
+  }
+
   function call(module, name, ...args) {
     const result = module[name](...args);
-    return JSON.parse(decoder.decode(module.HEAPU8.subarray(result, result + module._vantrel_result_size())));
+    const records = JSON.parse(decoder.decode(module.HEAPU8.subarray(result, result + module._vantrel_result_size())));
+    return records.map(ownRecord);
   }
 
   // The module reads one text at a time: texts wait for the one before.
   let queue = Promise.resolve();
 
-  // Every link in `text`, as records {line, link (when not read), format,
-  // address, url, charset, repairs, error, message}. `pause` is awaited
+  // Every link in `text`, as records (see ownRecord). `pause` is awaited
   // between pieces (the popup paints meanwhile).
   function readText(text, pause = null) {
     const run = queue.then(async () => {
@@ -104,5 +124,12 @@ var VantrelReader = (() => {
     return { records: listed, targets };
   }
 
-  return { load, readText, readPage, classify };
+  // Why a link cannot be read, in the browser's language; a key this
+  // version has no text for says the module's English.
+  function errorText(record) {
+    const text = api.i18n.getMessage(`error_${String(record.code).replace(/-/g, '_')}`);
+    return text || record.error;
+  }
+
+  return { load, readText, readPage, classify, errorText };
 })();

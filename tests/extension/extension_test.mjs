@@ -45,6 +45,7 @@ const ANCHORS = [
   ['safe', URL_SAFE, 'd.bin'],
   ['magnet', MAGNET, '磁力链接'],
   ['script', SCRIPT, '脚本'],
+  ['other', OTHER, 'gopher'],
   ['plain', 'http://example.com/about', '关于'],
 ];
 const TEXT_LINKS = [QQDL, FLASHGET_LOWER, CUT, OTHER, THUNDER_GBK];
@@ -302,8 +303,9 @@ async function checkDownloadPage(route) {
   assert.deepEqual(afterReplace.tail, { id: 'tail', href: tail.url, title: tail.address });
   assert.deepEqual(afterReplace.safe, { id: 'safe', href: safe.url, title: safe.address });
   assert.equal(afterReplace.magnet.href, 'magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567');
-  // javascript: is never a target; other links stay as they were.
+  // javascript: is never a target, nor is any other scheme; other links stay as they were.
   assert.deepEqual(afterReplace.script, original.script);
+  assert.deepEqual(afterReplace.other, original.other);
   assert.deepEqual(afterReplace.plain, original.plain);
 
   // A row's copy button on one page, the one for all of them on the other.
@@ -374,8 +376,14 @@ test('the context menu copies and opens the address; javascript: is refused', as
   assert.equal((await click('vantrel-copy', SCRIPT)).action, 'none');
   const cut = await click('vantrel-copy', CUT);
   assert.equal(cut.action, 'none');
-  assert.equal(cut.record.error, 'cut-short');
+  assert.equal(cut.record.code, 'cut-short');
   assert.equal(await clipboard(page), tail.address, 'nothing else copied');
+  // What could not be done shows on the tab's button until a command works.
+  const badge = () => worker.evaluate((tabId) => chrome.action.getBadgeText({ tabId }), tab.id);
+  assert.equal(await badge(), '!');
+  assert.equal(await worker.evaluate((tabId) => chrome.action.getTitle({ tabId }), tab.id), say('cannotRead', say('error_cut_short')));
+  assert.equal((await click('vantrel-copy', linkUrl)).action, 'copied');
+  assert.equal(await badge(), '');
 
   // The menu exists, on links of the three schemes.
   assert.equal(await worker.evaluate(() => chrome.contextMenus.update('vantrel-copy', {}).then(() => 'ok')), 'ok');

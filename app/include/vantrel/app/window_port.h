@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,15 +22,15 @@ public:
     // From UTF-8; a byte that is not part of a UTF-8 character reads as U+FFFD.
     explicit ShownText(std::string utf8);
 
-    // In UTF-16 units.
-    [[nodiscard]] std::size_t length() const noexcept { return length_; }
+    // In UTF-16 units; counted on first use, by a pass over the text.
+    [[nodiscard]] std::size_t length() const;
     // Calls `piece` with the text in order, in pieces of at most PIECE_LENGTH
     // units that never split a surrogate pair; stops when it returns false.
     void read(const std::function<bool(std::u16string_view)>& piece) const;
 
 private:
     std::string utf8_;
-    std::size_t length_ = 0;
+    mutable std::optional<std::size_t> length_;
 };
 
 // A window's side of the commands: its input box, its output box, message
