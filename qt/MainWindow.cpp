@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 #include <QWindow>
@@ -138,17 +139,25 @@ void MainWindow::setInput(std::u16string_view text)
     inputBox_->setText(toQString(text));
 }
 
-void MainWindow::openLinks(const QString& links)
+void MainWindow::handLinks(const QString& links)
 {
-    comeForward();
-    commands_.openLinks(
+    commands_.handLinks(
         std::u16string_view(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size())));
 }
 
-void MainWindow::refuseLongLinks()
+void MainWindow::handTooLong()
 {
-    comeForward();
-    commands_.refuseLongLinks();
+    commands_.handTooLong();
+}
+
+bool MainWindow::isBusy() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void MainWindow::openHandedSoon()
+{
+    QTimer::singleShot(0, this, [this] { commands_.openHanded(); });
 }
 
 void MainWindow::comeForward()

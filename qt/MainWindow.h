@@ -33,13 +33,12 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Links from the command line or from another start: shown, read, and
-    // the window brought to the front.
-    void openLinks(const QString& links);
-    // Says that a later start's links were longer than the window takes.
-    void refuseLongLinks();
-    // Brings the window to the front, restored if it was minimized.
-    void comeForward();
+    // Links from the command line or from another start (app::Commands::handLinks):
+    // shown and read once no message box or About is open, and the window
+    // brought to the front.
+    void handLinks(const QString& links);
+    // A later start's links were longer than the window takes: it says so.
+    void handTooLong();
 
 private:
     // app::WindowPort
@@ -55,6 +54,9 @@ private:
     void pasteClipboardIntoInput() override;
     void openInBrowser(std::u16string_view address) override;
     void showAbout() override;
+    [[nodiscard]] bool isBusy() const override;
+    void comeForward() override;
+    void openHandedSoon() override;
 
     std::unique_ptr<Ui::MainWindow> ui_;
     TextBox* inputBox_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLockFile>
@@ -163,6 +164,48 @@ private:
     xcb_window_t window_;
 };
 
+// How long a start waits for the lock of another start that is on its way
+// to open the window, and how much longer it then goes on looking for that
+// window before it opens one itself: a first start without a font cache
+// takes seconds.
+constexpr int LOCK_WAIT_MS = 5'000;
+constexpr int MORE_PATIENCE_MS = 10'000;
+
+struct Reached {
+    std::optional<int> status;  // the hand-off is over: the program ends with this
+    bool listen = false;        // else a window of its own, listening for later starts when set
+};
+
+// Hands the links to the window open at `path`, if one is. Without the lock
+// of the start that opens it, tries again until `patience` runs out.
+Reached reachWindow(const QString& path, const QString& links, QLockFile& lock, bool& locked,
+                    const QDeadlineTimer& patience)
+{
+    for (;;) {
+        switch (handOff(path, links)) {
+        case Handoff::Taken: return {0};
+        case Handoff::TooLong:
+            std::fputs("vantrel: the links are longer than the window takes (1,048,576 UTF-16 units); it says so\n",
+                       stderr);
+            return {1};
+        // A link the user clicked is shown, here if not there.
+        case Handoff::Refused:
+            std::fputs("vantrel: the window already open refused the links; they open in a window of their own\n",
+                       stderr);
+            return {};
+        case Handoff::NoAnswer:
+            std::fputs("vantrel: the window already open does not answer; the links open in a window of their own\n",
+                       stderr);
+            return {};
+        case Handoff::NoWindow:
+            if (locked || patience.hasExpired())
+                return {std::nullopt, true};
+            locked = lock.tryLock(250);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 void describeApplication()
@@ -242,6 +285,7 @@ std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)
 Start startProgram(const QStringList& links)
 {
     describeApplication();
+    raiseOpenFileLimit();
 
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(links.size()));
@@ -253,23 +297,15 @@ Start startProgram(const QStringList& links)
     // Two starts at once: one opens the window, the other hands it its links.
     const QString path = windowSocketPath();
     std::optional<QLockFile> lock;
+    bool locked = false;
+    Reached reached;
     if (!path.isEmpty()) {
         lock.emplace(path + u".lock"_s);
-        lock->tryLock(5'000);
-        switch (handOff(path, linesOfLinks)) {
-        case Handoff::Taken: return {nullptr, 0};
-        case Handoff::TooLong:
-            std::fputs("vantrel: the links are longer than the window takes (1,048,576 UTF-16 units); it says so\n",
-                       stderr);
-            return {nullptr, 1};
-        case Handoff::Refused:
-            std::fputs("vantrel: the window already open refused the links\n", stderr);
-            return {nullptr, 1};
-        case Handoff::NoAnswer:
-            std::fputs("vantrel: the window already open does not answer\n", stderr);
-            return {nullptr, 1};
-        case Handoff::NoWindow: break;
-        }
+        locked = lock->tryLock(LOCK_WAIT_MS);
+        QDeadlineTimer patience(MORE_PATIENCE_MS);
+        reached = reachWindow(path, linesOfLinks, *lock, locked, patience);
+        if (reached.status)
+            return {nullptr, *reached.status};
     }
 
     // Only asks whether the converter exists: it opens on the first conversion.
@@ -283,29 +319,44 @@ Start startProgram(const QStringList& links)
     }
 
     auto window = std::make_unique<MainWindow>();
-    if (!path.isEmpty()) {
+    if (reached.listen) {
         MainWindow* const shown = window.get();
         auto* socket = new WindowSocket(
             [shown](Handoff result, const QString& handed) {
                 if (result == Handoff::TooLong)
-                    shown->refuseLongLinks();
-                else if (handed.isEmpty())
-                    shown->comeForward();
+                    shown->handTooLong();
                 else
-                    shown->openLinks(handed);
+                    shown->handLinks(handed);
             },
             shown);
-        if (!socket->listen(path))
-            std::fputs("vantrel: cannot wait for links from other starts; each start opens its own window\n", stderr);
+        // Another start may have taken the socket while this one waited
+        // without the lock: its window then takes the links.
+        for (int attempt = 0;; ++attempt) {
+            const WindowSocket::Listening listening = socket->listen(path);
+            if (listening == WindowSocket::Listening::Yes)
+                break;
+            if (listening == WindowSocket::Listening::Failed) {
+                std::fputs("vantrel: cannot wait for links from other starts; each start opens its own window\n",
+                           stderr);
+                break;
+            }
+            QDeadlineTimer patience(0);
+            reached = reachWindow(path, linesOfLinks, *lock, locked, patience);
+            if (reached.status)
+                return {nullptr, *reached.status};
+            if (!reached.listen || attempt == 3) {
+                delete socket;
+                break;
+            }
+        }
         lock.reset();
     }
     if (QGuiApplication::platformName() == u"xcb"_s)
         new EndWhenDestroyed(window.get());
     window->show();
-    if (!links.isEmpty()) {
-        // From the event loop, where the window is on screen under the message a link may bring.
-        QTimer::singleShot(0, window.get(), [shown = window.get(), linesOfLinks] { shown->openLinks(linesOfLinks); });
-    }
+    // Read from the event loop, where the window is on screen under the message a link may bring.
+    if (!links.isEmpty())
+        window->handLinks(linesOfLinks);
     return {std::move(window), 0};
 }
 

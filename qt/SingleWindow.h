@@ -3,11 +3,13 @@
 // user's runtime folder (XDG_RUNTIME_DIR, which only the user can enter), is
 // readable by the user alone, and the window also asks the kernel who is
 // connecting: another user's program cannot reach it, nor a session on
-// another display.
+// another display. The message and its limits are app/opening.h's.
 #pragma once
 
 #include <QLocalServer>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,12 +20,18 @@ namespace vantrel {
 using app::Handoff;
 
 // The socket's path for this user and the display the program runs on; empty
-// when there is no private folder to put it in.
+// when there is no private folder to put it in (said once on stderr).
 [[nodiscard]] QString windowSocketPath();
 
 // Hands `links` (empty: none, just come forward) to the window listening at
-// `path`.
-[[nodiscard]] Handoff handOff(const QString& path, const QString& links, int timeoutMs = 10'000);
+// `path`, waiting at most `timeoutMs` for it to connect and for its answer.
+[[nodiscard]] Handoff handOff(const QString& path, const QString& links, int timeoutMs = app::HANDOFF_ANSWER_MS);
+
+// Raises the soft limit of open files to the hard one (at most 16,384): a
+// flood of connections then meets the window's own cap long before it.
+void raiseOpenFileLimit();
+
+class Conversation;
 
 class WindowSocket : public QObject {
     Q_OBJECT
@@ -34,16 +42,36 @@ public:
     using Opened = std::function<void(Handoff result, const QString& links)>;
 
     explicit WindowSocket(Opened opened, QObject* parent = nullptr);
+    ~WindowSocket() override;
+    WindowSocket(const WindowSocket&) = delete;
+    WindowSocket& operator=(const WindowSocket&) = delete;
 
-    // Listens at `path`, in place of a socket left there by a program that
-    // ended without removing it. False when it cannot.
-    bool listen(const QString& path);
+    enum class Listening { Yes, Elsewhere, Failed };
+    // Listens at `path`. A socket already there is replaced only when nobody
+    // listens on it, as a program that ended without removing it leaves it;
+    // Elsewhere when a window listens there. Once listening, it listens again
+    // should the server stop (Qt's closes itself when it runs out of files).
+    Listening listen(const QString& path);
+
+    // The connections open now, and the bytes their messages hold.
+    [[nodiscard]] int connections() const { return static_cast<int>(conversations_.size()); }
+    [[nodiscard]] std::size_t bytesHeld() const;
 
 private:
+    friend class Conversation;
     void takeConnection(QLocalSocket* socket);
+    // The bytes `conversation`, which holds `held`, may take now.
+    [[nodiscard]] std::size_t room(std::size_t held) const;
+    void grew(std::size_t before, std::size_t after);
+    void ended(Conversation* conversation);
+    void listenAgain();
 
     QLocalServer server_;
+    QString path_;
+    QTimer watch_;
     Opened opened_;
+    QList<Conversation*> conversations_;
+    std::size_t shared_ = 0;  // bytes held beyond each connection's own share
 };
 
 }  // namespace vantrel

@@ -79,26 +79,9 @@ bool MainWindow::create(HINSTANCE instance, int show)
     return true;
 }
 
-void MainWindow::openLinks(std::u16string links)
+void MainWindow::handLinks(std::u16string_view links)
 {
-    handed_ = std::move(links);
-    PostMessageW(handle(), WM_OPEN_HANDED, 0, 0);
-}
-
-void MainWindow::openWaitingLinks()
-{
-    if (inserting_) {
-        openAfterInserting_ = true;
-        return;
-    }
-    comeForward();
-    if (std::exchange(handedTooLong_, false))
-        commands_.refuseLongLinks();
-    // Several hand-offs in a row: the last one's links, once.
-    std::u16string links = std::move(handed_);
-    handed_.clear();
-    if (!links.empty())
-        commands_.openLinks(links);
+    commands_.handLinks(links);
 }
 
 // In front, restored if minimized; an open message box or About stays in front of it.
@@ -137,16 +120,14 @@ bool MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         // the sender does not wait for a message box.
         std::u16string links;
         const Handoff read = readHandoff(reinterpret_cast<const COPYDATASTRUCT*>(lParam), links);
-        if (read == Handoff::Taken) {
-            openLinks(std::move(links));
-        } else if (read == Handoff::TooLong) {
-            handedTooLong_ = true;
-            PostMessageW(handle(), WM_OPEN_HANDED, 0, 0);
-        }
+        if (read == Handoff::Taken)
+            commands_.handLinks(links);
+        else if (read == Handoff::TooLong)
+            commands_.handTooLong();
         result = static_cast<unsigned char>(app::answerTo(read));
         return true;
     }
-    case WM_OPEN_HANDED: openWaitingLinks(); return true;
+    case WM_OPEN_HANDED: commands_.openHanded(); return true;
     case WM_ACTIVATE:
         // The focus goes back where it was when the window is active again.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -331,8 +312,7 @@ void MainWindow::insertInPieces(int id, std::size_t length, const PartReader& re
         ~Done()
         {
             window.inserting_ = false;
-            if (std::exchange(window.openAfterInserting_, false))
-                PostMessageW(window.handle(), WM_OPEN_HANDED, 0, 0);
+            window.openHandedSoon();
         }
     } done{*this};
     wrapLines(id, length <= WRAP_LIMIT);
@@ -442,6 +422,18 @@ void MainWindow::openInBrowser(std::u16string_view address)
         return;
     const std::wstring url = wideString(address);
     ShellExecuteW(handle(), L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool MainWindow::isBusy() const
+{
+    // A message box or About disables the window it belongs to.
+    return inserting_ || !IsWindowEnabled(handle());
+}
+
+void MainWindow::openHandedSoon()
+{
+    if (handle() != nullptr)
+        PostMessageW(handle(), WM_OPEN_HANDED, 0, 0);
 }
 
 void MainWindow::showAbout()

@@ -20,7 +20,7 @@ public:
     // Creates and shows the window; false if Windows could not.
     bool create(HINSTANCE instance, int show);
     // Links from the command line, shown and read once the message loop runs.
-    void openLinks(std::u16string links);
+    void handLinks(std::u16string_view links);
 
 private:
     bool onCommand(int id, int code, HWND control) override;
@@ -41,6 +41,9 @@ private:
     void pasteClipboardIntoInput() override;
     void openInBrowser(std::u16string_view address) override;
     void showAbout() override;
+    [[nodiscard]] bool isBusy() const override;
+    void comeForward() override;
+    void openHandedSoon() override;
 
     // Longer texts go into a box unwrapped.
     static constexpr std::size_t WRAP_LIMIT = std::size_t{1} << 20;
@@ -53,15 +56,9 @@ private:
     // Handles the messages waiting, but input; false once the box is gone.
     bool dispatchWaitingButInput(HWND box);
 
-    // Links handed over (by another start, or the command line) wait here
-    // for WM_OPEN_HANDED, which opens them once no text is going in.
+    // Has the commands open what was handed over (app::Commands::openHanded).
     static constexpr UINT WM_OPEN_HANDED = WM_APP + 1;
-    void openWaitingLinks();
-    void comeForward();
-    std::u16string handed_;
-    bool handedTooLong_ = false;
     bool inserting_ = false;
-    bool openAfterInserting_ = false;
 
     HINSTANCE instance_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus back to

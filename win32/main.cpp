@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include <string>
-#include <utility>
 
 #include "MainWindow.h"
 #include "dpi.h"
@@ -33,8 +32,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         HWND open = nullptr;
         for (int tries = 0; tries < 100 && (open = vantrel::win32::findOpenWindow()) == nullptr; ++tries)
             Sleep(100);
-        if (open != nullptr)
-            return vantrel::win32::handOff(open, commandLine.links) == vantrel::win32::Handoff::Taken ? 0 : 1;
+        // A window that refuses the message or hangs: the links show here.
+        if (open != nullptr) {
+            const vantrel::win32::Handoff handed = vantrel::win32::handOff(open, commandLine.links);
+            if (handed == vantrel::win32::Handoff::Taken)
+                return 0;
+            if (handed == vantrel::win32::Handoff::TooLong)
+                return 1;  // the window says so
+        }
     }
 
     // Only asks whether the converter exists: it opens on the first conversion.
@@ -54,6 +59,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         return 1;
     }
     if (commandLine.hasLinks)
-        window.openLinks(std::move(commandLine.links));
+        window.handLinks(commandLine.links);
     return vantrel::win32::runMessageLoop();
 }

@@ -183,8 +183,8 @@ Handoff handOff(HWND window, std::u16string_view links)
     AllowSetForegroundWindow(process);
     COPYDATASTRUCT data{app::HANDOFF_TAG, static_cast<DWORD>(message.size()), message.data()};
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10'000,
-                            &answer) == 0)
+    if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                            app::HANDOFF_ANSWER_MS, &answer) == 0)
         return Handoff::NoAnswer;
     return app::answerOf(static_cast<char>(answer));
 }

@@ -83,8 +83,9 @@ std::u16string programVersion()
 }
 
 struct Commands::Reader {
-    explicit Reader(WindowPort& window)
-        : window_(window)
+    Reader(Commands& commands, WindowPort& window)
+        : commands_(commands)
+        , window_(window)
     {}
 
     void makeLinks(LinkFormat format);
@@ -92,13 +93,14 @@ struct Commands::Reader {
     void readLinks(LinkFormat format);
     [[nodiscard]] std::string inputAsGbk();
 
+    Commands& commands_;  // whose messages say what went wrong
     WindowPort& window_;
     GbkConverter gbk_;
 };
 
 Commands::Commands(WindowPort& window)
     : window_(window)
-    , reader_(std::make_unique<Reader>(window))
+    , reader_(std::make_unique<Reader>(*this, window))
 {}
 
 Commands::~Commands() = default;
@@ -151,7 +153,7 @@ void Commands::Reader::makeLinks(LinkFormat format)
 {
     // Taken exactly as typed: no trimming, no check of the scheme.
     if (window_.inputLength() == 0) {
-        window_.tell(Icon::Error, ASK_FOR_ADDRESS);
+        commands_.tell(Icon::Error, ASK_FOR_ADDRESS);
         return;
     }
     window_.clearOutput();
@@ -179,7 +181,7 @@ void Commands::Reader::makeLinks(LinkFormat format)
 void Commands::Reader::readLinks(LinkFormat format)
 {
     if (window_.inputLength() == 0) {
-        window_.tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
+        commands_.tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
         return;
     }
     window_.clearOutput();
@@ -199,7 +201,7 @@ void Commands::Reader::readLinks(LinkFormat format)
         std::string().swap(input);
         if (!reading.ok()) {
             named = named == LinkFormat::None ? reading.format : named;
-            window_.tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
+            commands_.tell(Icon::Error, named == LinkFormat::Flashget ? NO_FLASHGET_ADDRESS : NO_THUNDER_ADDRESS);
             return;
         }
         // As every address is shown: its hidden characters percent-encoded.
@@ -227,43 +229,94 @@ void Commands::Reader::readLinks(LinkFormat format)
     std::string().swap(input);
     window_.showOutput(ShownText(std::move(addresses)));
     if (unread > 0)
-        window_.tell(Icon::Error, named == LinkFormat::Flashget ? linesWithoutFlashgetAddress(unread)
-                                                                : linesWithoutThunderAddress(unread));
+        commands_.tell(Icon::Error, named == LinkFormat::Flashget ? linesWithoutFlashgetAddress(unread)
+                                                                  : linesWithoutThunderAddress(unread));
+}
+
+void Commands::tell(Icon icon, std::u16string_view message)
+{
+    window_.tell(icon, message);
+    if (!handed_.empty() || handedTooLong_)
+        window_.openHandedSoon();
 }
 
 void Commands::openLinks(std::u16string_view links)
 {
-    if (links.size() > MAX_OPENED_TEXT)
-        return refuseLongLinks();
+    if (links.size() > MAX_OPENED_TEXT) {
+        tell(Icon::Error, LINKS_TOO_LONG);
+        return;
+    }
     if (links.empty()) {
-        window_.tell(Icon::Error, NO_THUNDER_ADDRESS);
+        tell(Icon::Error, NO_THUNDER_ADDRESS);
         return;
     }
     window_.setInput(links);
     reader_->readLinks(LinkFormat::None);
 }
 
-void Commands::refuseLongLinks()
+void Commands::handLinks(std::u16string_view links)
 {
-    window_.tell(Icon::Error, LINKS_TOO_LONG);
+    window_.comeForward();
+    if (links.empty())
+        return;
+    if (handedTooLong_)
+        return;
+    if (links.size() > MAX_OPENED_TEXT || handed_.size() + 1 + links.size() > MAX_OPENED_TEXT) {
+        dropHanded();
+        return;
+    }
+    if (!handed_.empty())
+        handed_ += u'\n';
+    handed_ += links;
+    window_.openHandedSoon();
+}
+
+void Commands::handTooLong()
+{
+    window_.comeForward();
+    dropHanded();
+}
+
+void Commands::dropHanded()
+{
+    handedTooLong_ = true;
+    std::u16string().swap(handed_);
+    window_.openHandedSoon();
+}
+
+void Commands::openHanded()
+{
+    // A message box or About still open: its end asks again.
+    if (window_.isBusy())
+        return;
+    if (std::exchange(handedTooLong_, false)) {
+        tell(Icon::Error, LINKS_TOO_LONG);
+        return;
+    }
+    if (handed_.empty())
+        return;
+    const std::u16string links = std::exchange(handed_, {});
+    openLinks(links);
 }
 
 void Commands::copyOutput()
 {
     window_.copyOutputToClipboard();
-    window_.tell(Icon::Information, COPIED);
+    tell(Icon::Information, COPIED);
 }
 
 void Commands::pasteInput()
 {
     window_.clearInput();
     window_.pasteClipboardIntoInput();
-    window_.tell(Icon::Information, PASTED);
+    tell(Icon::Information, PASTED);
 }
 
 void Commands::showAbout()
 {
     window_.showAbout();
+    if (!handed_.empty() || handedTooLong_)
+        window_.openHandedSoon();
 }
 
 void Commands::openWebsite()

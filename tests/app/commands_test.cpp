@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <tuple>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "case_name.h"
@@ -73,6 +74,10 @@ public:
     std::vector<Message> messages;
     std::vector<std::u16string> opened;
     int aboutShown = 0;
+    int forward = 0;  // times brought forward
+    int soon = 0;     // calls of Commands::openHanded asked of the event loop
+    // What happens while the next message box or About is open.
+    std::function<void()> meanwhile;
 
     std::size_t inputLength() const override { return input.size(); }
     void readInput(const std::function<void(std::u16string_view)>& piece) const override
@@ -104,7 +109,11 @@ public:
         });
         EXPECT_EQ(length, text.length());
     }
-    void tell(Icon icon, std::u16string_view message) override { messages.push_back({icon, std::u16string(message)}); }
+    void tell(Icon icon, std::u16string_view message) override
+    {
+        messages.push_back({icon, std::u16string(message)});
+        whileOpen();
+    }
     void copyOutputToClipboard() override
     {
         clipboard.clear();
@@ -116,9 +125,34 @@ public:
     }
     void pasteClipboardIntoInput() override { input += clipboard; }
     void openInBrowser(std::u16string_view address) override { opened.emplace_back(address); }
-    void showAbout() override { ++aboutShown; }
+    void showAbout() override
+    {
+        ++aboutShown;
+        whileOpen();
+    }
+    bool isBusy() const override { return modal_; }
+    void comeForward() override { ++forward; }
+    void openHandedSoon() override { ++soon; }
+
+    // The event loop, until nothing more is asked of it.
+    void run(Commands& commands)
+    {
+        while (soon > 0) {
+            --soon;
+            commands.openHanded();
+        }
+    }
 
 private:
+    void whileOpen()
+    {
+        modal_ = true;
+        if (auto f = std::exchange(meanwhile, {}))
+            f();
+        modal_ = false;
+    }
+
+    bool modal_ = false;
     GbkConverter gbk_;
 };
 
@@ -353,7 +387,9 @@ TEST_P(OpenedLinks, ReplaceTheInputAndAreRead)
     FakeWindow window;
     window.input = INPUT_PROMPT;
     Commands commands(window);
-    commands.openLinks(row.links);
+    commands.handLinks(row.links);
+    window.run(commands);
+    EXPECT_EQ(window.forward, 1);
     EXPECT_EQ(window.input, row.links);
     EXPECT_EQ(window.output, row.output);
     EXPECT_EQ(window.messages, row.messages) << (window.messages.empty() ? "" : printable(window.messages[0].text));
@@ -378,25 +414,89 @@ INSTANTIATE_TEST_SUITE_P(Links, OpenedLinks, ::testing::Values(
     test_support::CaseName());
 // clang-format on
 
-TEST(Commands, OpenedTextEmptyOrTooLongIsRefused)
+TEST(Commands, HandedTextEmptyOrTooLongLeavesTheInput)
 {
     const Message tooLong{Icon::Error, std::u16string(LINKS_TOO_LONG)};
-    for (const auto& [links, message] : {std::pair{std::u16string(), ERROR_NO_THUNDER},
-                                         std::pair{std::u16string(MAX_OPENED_TEXT + 1, u'A'), tooLong}}) {
+    struct Case {
+        std::u16string links;
+        bool longer;  // handed as a header that says it is too long
+        std::vector<Message> messages;
+    };
+    const Case cases[] = {
+        {u"", false, {}}, {std::u16string(MAX_OPENED_TEXT + 1, u'A'), false, {tooLong}}, {u"", true, {tooLong}}};
+    for (const Case& c : cases) {
         FakeWindow window;
         window.input = INPUT_PROMPT;
         Commands commands(window);
-        commands.openLinks(links);
-        EXPECT_EQ(window.input, INPUT_PROMPT) << links.size();
+        c.longer ? commands.handTooLong() : commands.handLinks(c.links);
+        window.run(commands);
+        EXPECT_EQ(window.forward, 1);
+        EXPECT_EQ(window.input, INPUT_PROMPT) << c.links.size();
         EXPECT_EQ(window.output, "previous result");
-        EXPECT_EQ(window.messages, std::vector<Message>{message});
+        EXPECT_EQ(window.messages, c.messages);
     }
     // A megabyte of text is taken, and read as no link.
     FakeWindow window;
     Commands commands(window);
-    commands.openLinks(u"thunder://" + std::u16string(1'000'000, u'\xFFFF'));
+    commands.handLinks(u"thunder://" + std::u16string(1'000'000, u'\xFFFF'));
+    window.run(commands);
     EXPECT_EQ(window.input.size(), 1'000'010U);
     EXPECT_EQ(window.messages, std::vector<Message>{ERROR_NO_THUNDER});
+}
+
+// Links handed over while a message box or About is open wait, and open
+// together once it is closed: one reading, one message.
+TEST(Commands, LinksHandedMeanwhileJoinTheNextReading)
+{
+    FakeWindow window;
+    Commands commands(window);
+    window.meanwhile = [&] {
+        for (int i = 0; i < 50; ++i) {
+            commands.handLinks(u"thunder://!!" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+            commands.handLinks(u"");  // a start without links: forward, and nothing is lost
+            window.run(commands);     // the event loop of the open box
+        }
+    };
+    commands.showAbout();
+    EXPECT_TRUE(window.messages.empty()) << "nothing opens while About is open";
+    window.run(commands);
+    EXPECT_EQ(window.messages, (std::vector<Message>{{Icon::Error, linesWithoutThunderAddress(50)}}));
+    EXPECT_EQ(std::count(window.input.begin(), window.input.end(), u'\n'), 49);
+    EXPECT_EQ(window.forward, 100);
+
+    // Links read well join too, each on its line; after a message, what came meanwhile opens next.
+    window.meanwhile = [&] {
+        commands.handLinks(THUNDER);
+        commands.handLinks(u"");
+        commands.handLinks(FLASHGET);
+        window.run(commands);
+    };
+    commands.handLinks(u"thunder://!!");
+    window.run(commands);
+    EXPECT_EQ(window.messages.back(), ERROR_NO_THUNDER);
+    EXPECT_EQ(window.input, THUNDER + u"\n" + FLASHGET);
+    EXPECT_EQ(window.output, "http://srv/f.zip\nhttp://srv/f.zip");
+    EXPECT_EQ(window.messages.size(), 2U);
+}
+
+TEST(Commands, WaitingLinksAreBoundedAsOneHandOff)
+{
+    FakeWindow window;
+    window.input = INPUT_PROMPT;
+    Commands commands(window);
+    window.meanwhile = [&] {
+        const std::u16string half(MAX_OPENED_TEXT / 2, u'a');
+        for (int i = 0; i < 3; ++i)  // the third goes beyond what one hand-off may hold
+            commands.handLinks(half);
+        commands.handLinks(THUNDER);  // then dropped too, until the message says why
+    };
+    commands.showAbout();
+    window.run(commands);
+    EXPECT_EQ(window.messages, (std::vector<Message>{{Icon::Error, std::u16string(LINKS_TOO_LONG)}}));
+    EXPECT_EQ(window.input, INPUT_PROMPT);
+    commands.handLinks(THUNDER);
+    window.run(commands);
+    EXPECT_EQ(window.output, "http://srv/f.zip");
 }
 
 TEST(Startup, TheGbkConverterIsCheckedAndCanBePretendedAway)

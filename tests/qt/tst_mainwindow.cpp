@@ -278,6 +278,7 @@ private slots:
     void songControlsReadAsEnabled();
     void largeTextsArriveWhole();
     void openedLinksShowTheirAddresses();
+    void linksHandedMeanwhileGiveOneMessage();
 
 private:
     QPushButton* button(const char* name) const { return window_->findChild<QPushButton*>(QString::fromUtf8(name)); }
@@ -285,6 +286,12 @@ private:
     void clickAsUser(QWidget* w) const
     {
         QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, w->mapTo(window_.get(), w->rect().center()));
+    }
+    // Hands links over as a later start does, and lets the event loop open them.
+    void handAndWait(const QString& links) const
+    {
+        window_->handLinks(links);
+        QTest::qWait(20);
     }
 
     std::unique_ptr<MainWindow> window_;
@@ -871,7 +878,7 @@ void MainWindowTest::openedLinksShowTheirAddresses()
     // Each by its own scheme, one a line, the prompt replaced.
     const QString links =
         u"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd\nqqdl://aHR0cDovL3Nydi9mLnppcA=="_qs;
-    QVERIFY(answeringMessages([&] { window_->openLinks(links); }).isEmpty());
+    QVERIFY(answeringMessages([&] { handAndWait(links); }).isEmpty());
     QCOMPARE(input_->text(), links);
     QCOMPARE(output_->text(), u"http://srv/f.zip\nhttp://srv/f.zip"_qs);
 
@@ -884,11 +891,40 @@ void MainWindowTest::openedLinksShowTheirAddresses()
     const CommandLine commandLine = answerCommandLine({u"vantrel"_qs}, argumentsFrom(argc, argv, own + 1));
     QVERIFY(!commandLine.status);
     QCOMPARE(commandLine.links, (QStringList{u"--help"_qs, u"thunder://\uFFFD\uFFFDQUFo"_qs}));
-    const auto messages = answeringMessages([&] { window_->openLinks(commandLine.links.join(u'\n')); });
+    const auto messages = answeringMessages([&] { handAndWait(commandLine.links.join(u'\n')); });
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, u"输入区中有2行未能读出迅雷地址对应的普通地址，输出区中对应的行已留空!"_qs);
     QCOMPARE(input_->text(), u"--help\nthunder://\uFFFD\uFFFDQUFo"_qs);
     QCOMPARE(output_->text(), u"\n"_qs);
+}
+
+void MainWindowTest::linksHandedMeanwhileGiveOneMessage()
+{
+    input_->setText(u"typed"_qs);
+    // While About is open, fifty later starts hand over a link without an
+    // address, and as many none.
+    bool handed = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        QVERIFY(qobject_cast<AboutWindow*>(about) != nullptr);
+        for (int i = 0; i < 50; ++i) {
+            window_->handLinks(u"thunder://!!"_qs + QString::number(i));
+            window_->handLinks(QString());
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(20);
+        handed = QApplication::activeModalWidget() == about && input_->text() == u"typed"_qs;
+        about->close();
+    });
+    const auto messages = answeringMessages([&] {
+        button("按钮7")->click();
+        QTest::qWait(100);
+    });
+    QVERIFY2(handed, "nothing opened while About was open");
+    QCOMPARE(messages.size(), 1);
+    const std::u16string expected = vantrel::app::linesWithoutThunderAddress(50);
+    QCOMPARE(messages[0].text, QString::fromStdU16String(expected));
+    QCOMPARE(input_->text().count(u'\n'), 49);
 }
 
 QTEST_MAIN(MainWindowTest)

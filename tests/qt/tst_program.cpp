@@ -9,9 +9,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDeadlineTimer>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "socket_flood.h"
+#include "vantrel/app/opening.h"
 
 #include "vantrel/version.h"
 
@@ -32,7 +41,8 @@ struct Run {
 // its environment but `environment` ("NAME=value").
 class Program : public QProcess {
 public:
-    Program(const QStringList& arguments, const QStringList& environment)
+    // `wrapper` runs the program: a command and its arguments before it.
+    Program(const QStringList& arguments, const QStringList& environment, const QStringList& wrapper = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"XAUTHORITY"_s})
@@ -41,13 +51,20 @@ public:
         for (const QString& setting : environment)
             env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         setProcessEnvironment(env);
-        start(QStringLiteral(VANTREL_PROGRAM), arguments);
+        if (wrapper.isEmpty())
+            start(QStringLiteral(VANTREL_PROGRAM), arguments);
+        else
+            start(wrapper.front(), wrapper.mid(1) + QStringList{QStringLiteral(VANTREL_PROGRAM)} + arguments);
     }
+
+    void signal(int number) const { ::kill(static_cast<pid_t>(processId()), number); }
 
     // Waits for the end; a program that does not end fails the test.
     Run finish()
     {
-        const bool ended = waitForFinished(30'000) && exitStatus() == QProcess::NormalExit;
+        // A program that ended while the test waited for something else has ended.
+        const bool ended =
+            (state() == QProcess::NotRunning || waitForFinished(30'000)) && exitStatus() == QProcess::NormalExit;
         if (!ended)
             kill();
         return {ended ? exitCode() : -1, QString::fromLocal8Bit(readAllStandardOutput()),
@@ -57,6 +74,33 @@ public:
 private:
     QTemporaryDir runtime_;
 };
+
+// The window's socket and lock file in a runtime folder.
+QStringList socketsIn(const QTemporaryDir& runtime)
+{
+    return QDir(runtime.path()).entryList({u"vantrel-*"_s}, QDir::System).filter(QRegularExpression(u"^[^.]*$"_s));
+}
+
+bool lockIn(const QTemporaryDir& runtime)
+{
+    return !QDir(runtime.path()).entryList({u"vantrel-*.lock"_s}, QDir::Files).isEmpty();
+}
+
+// A process's resident memory, in bytes.
+qint64 residentBytes(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+    return -1;
+}
+
+const QString LINK_A = u"thunder://QUFodHRwOi8vc3J2L2EuemlwWlo="_s;  // http://srv/a.zip
+const QString LINK_B = u"thunder://QUFodHRwOi8vc3J2L2IuemlwWlo="_s;
+const QString LINK_C = u"thunder://QUFodHRwOi8vc3J2L2MuemlwWlo="_s;
 
 // A display number that no X server uses.
 QString unusedDisplay()
@@ -202,6 +246,9 @@ private slots:
     void commandLine();
     void serverThatWantsACookie();
     void laterStartsHandTheirLinksToTheWindow();
+    void aSlowFirstStartLeavesOneReachableWindow();
+    void aHungWindowLeavesTheLinkToALaterStart();
+    void aFloodOfConnectionsLeavesTheWindowReachable();
     void endsWithItsWindow_data();
     void endsWithItsWindow();
 };
@@ -308,6 +355,11 @@ void ProgramTest::laterStartsHandTheirLinksToTheWindow()
     }
     // No other main window: only the message that "--version" holds no address.
     QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 2, 10'000);
+    // The same display named with its screen is the same window's.
+    Program sameDisplay({u"--"_s, LINK_B}, {u"DISPLAY="_s + display.name() + u".0"_s, environment[1]});
+    QCOMPARE(sameDisplay.finish().exitCode, 0);
+    QTest::qWait(500);
+    QCOMPARE(client.programWindows().size(), 2);
 
     // A session on another display has a window of its own.
     XClient otherClient(other.name());
@@ -320,6 +372,148 @@ void ProgramTest::laterStartsHandTheirLinksToTheWindow()
         if (message != window)
             client.askToClose(message);
     QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 10'000);
+    client.askToClose(window);
+    QCOMPARE(first.finish().exitCode, 0);
+}
+
+// Closes every window of the program but `keep` (message boxes first, as
+// they come), until only it is left.
+void closeAllBut(XClient& client, xcb_window_t keep)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto windows = client.programWindows();
+            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+                if (*it != keep)
+                    client.askToClose(*it);
+            QTest::qWait(200);
+            return client.programWindows() == QList<xcb_window_t>{keep};
+        }(),
+        20'000);
+}
+
+void ProgramTest::aSlowFirstStartLeavesOneReachableWindow()
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        QSKIP("needs Xvfb (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+    const QTemporaryDir runtime;
+    const QStringList environment{u"DISPLAY="_s + display.name(), u"XDG_RUNTIME_DIR="_s + runtime.path()};
+
+    // The first start stopped once it holds the lock, before it listens, as
+    // a start without a font cache is slow there.
+    Program first({u"--"_s, LINK_A}, environment);
+    QDeadlineTimer limit(30'000);
+    while (!lockIn(runtime) && !limit.hasExpired())
+        usleep(500);
+    first.signal(SIGSTOP);
+    if (!socketsIn(runtime).isEmpty()) {
+        first.signal(SIGCONT);
+        first.kill();
+        QSKIP("the first start listened before it could be stopped");
+    }
+    Program second({u"--"_s, LINK_B}, environment);
+    Program third({u"--"_s, LINK_C}, environment);
+    QTest::qWait(7'000);
+    first.signal(SIGCONT);
+
+    // Their lock waits ran out, and they went on looking for the window.
+    QCOMPARE(second.finish().exitCode, 0);
+    QCOMPARE(third.finish().exitCode, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 10'000);
+    const xcb_window_t window = client.programWindows().front();
+    QCOMPARE(socketsIn(runtime).size(), 1);
+    // It is the one that later starts reach.
+    Program later({u"--"_s, LINK_A}, environment);
+    QCOMPARE(later.finish().exitCode, 0);
+    QTest::qWait(500);
+    QCOMPARE(client.programWindows(), QList<xcb_window_t>{window});
+    client.askToClose(window);
+    QCOMPARE(first.finish().exitCode, 0);
+}
+
+void ProgramTest::aHungWindowLeavesTheLinkToALaterStart()
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        QSKIP("needs Xvfb (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+    const QTemporaryDir runtime;
+    const QStringList environment{u"DISPLAY="_s + display.name(), u"XDG_RUNTIME_DIR="_s + runtime.path()};
+
+    Program first({}, environment);
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 30'000);
+    const xcb_window_t window = client.programWindows().front();
+    first.signal(SIGSTOP);
+
+    // The window does not answer: the later start shows the link in a window
+    // of its own, here with the message that it holds no address.
+    Program later({u"--"_s, u"--version"_s}, environment);
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 3, 20'000);
+    QVERIFY(client.programWindows().contains(window));
+    QVERIFY(socketsIn(runtime).size() == 1);
+
+    // The first window, back, does not show it again: it waited for the
+    // start's word that it heard the answer.
+    first.signal(SIGCONT);
+    QTest::qWait(1'500);
+    QCOMPARE(client.programWindows().size(), 3);
+    closeAllBut(client, window);
+    QCOMPARE(later.finish().exitCode, 0);
+    client.askToClose(window);
+    QCOMPARE(first.finish().exitCode, 0);
+}
+
+void ProgramTest::aFloodOfConnectionsLeavesTheWindowReachable()
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() || QStandardPaths::findExecutable(u"prlimit"_s).isEmpty())
+        QSKIP("needs Xvfb and prlimit (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+    const QTemporaryDir runtime;
+    const QStringList environment{u"DISPLAY="_s + display.name(), u"XDG_RUNTIME_DIR="_s + runtime.path()};
+
+    // Few files, soft and hard: the window runs out of them before its cap
+    // of connections, and its server closes.
+    Program first({}, environment, {u"prlimit"_s, u"--nofile=64:64"_s, u"--"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 30'000);
+    const xcb_window_t window = client.programWindows().front();
+    QTRY_COMPARE(socketsIn(runtime).size(), 1);
+    const std::string path = QFile::encodeName(QDir(runtime.path()).filePath(socketsIn(runtime).front())).toStdString();
+    const qint64 before = residentBytes(first.processId());
+
+    struct Flood {
+        int count;
+        std::size_t bytes;
+    };
+    qint64 largest = 0;
+    for (const Flood flood : {Flood{1'100, 0}, Flood{200, vantrel::app::MAX_OPENED_TEXT * 2 - 2}}) {
+        const pid_t child = test_support::flood(path, vantrel::app::HANDOFF_TAG, vantrel::app::MAX_OPENED_TEXT * 2,
+                                                flood.count, flood.bytes, 5'000);
+        int status = -1;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            largest = std::max(largest, residentBytes(first.processId()));
+            QTest::qWait(20);
+        }
+        QVERIFY(WIFEXITED(status));
+    }
+    // Its memory stays far from the 200 × 2 MiB it was sent.
+    if (!test_support::MEMORY_IS_SANITIZED)
+        QVERIFY2(largest - before < 64 << 20, qPrintable(QString::number((largest - before) >> 20) + u" MiB"_s));
+
+    // Once those that fell silent are dropped, a later start reaches the window.
+    QTest::qWait(11'000);
+    Program later({u"--"_s, LINK_A}, environment);
+    QCOMPARE(later.finish().exitCode, 0);
+    QTest::qWait(500);
+    QCOMPARE(client.programWindows(), QList<xcb_window_t>{window});
     client.askToClose(window);
     QCOMPARE(first.finish().exitCode, 0);
 }

@@ -7,6 +7,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
+#include <QScopeGuard>
+
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,8 +19,10 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "SingleWindow.h"
+#include "socket_flood.h"
 #include "vantrel/app/opening.h"
 
 using namespace Qt::StringLiterals;
@@ -75,6 +80,20 @@ sockaddr_un addressOf(const QString& path)
     return address;
 }
 
+QByteArray header(quint32 tag, quint32 size);
+
+// The window process's resident memory, in bytes.
+qint64 residentBytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+    return -1;
+}
+
 QByteArray header(quint32 tag, quint32 size)
 {
     QByteArray bytes(8, '\0');
@@ -100,6 +119,11 @@ private slots:
     void otherMessagesAreRefused_data();
     void otherMessagesAreRefused();
     void withoutAWindowNothingIsHanded();
+    void aStartThatGaveUpIsNotShown();
+    void aSocketThatAnswersIsKept();
+    void aFloodOfConnectionsIsBounded_data();
+    void aFloodOfConnectionsIsBounded();
+    void theServerListensAgainAfterRunningOutOfFiles();
     void aSocketLeftBehindIsReplaced();
     void onlyTheUserCanConnect();
     void theSocketLivesInAPrivateFolder();
@@ -125,7 +149,7 @@ void SingleWindowTest::linksArriveAsTheyWereGiven()
 {
     QFETCH(QString, links);
     Receiver window;
-    QVERIFY(window.socket.listen(path()));
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
     QCOMPARE(handOffMeanwhile(path(), links), Handoff::Taken);
     QTRY_COMPARE(window.received.size(), 1);
     QCOMPARE(window.received.front().size(), links.size());
@@ -135,7 +159,7 @@ void SingleWindowTest::linksArriveAsTheyWereGiven()
 void SingleWindowTest::longerLinksAreRefusedAndTheWindowSaysSo()
 {
     Receiver window;
-    QVERIFY(window.socket.listen(path()));
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
     QCOMPARE(handOffMeanwhile(path(), QString(vantrel::app::MAX_OPENED_TEXT + 1, u'a')), Handoff::TooLong);
     QTRY_COMPARE(window.tooLong, 1);
     QVERIFY(window.received.isEmpty());
@@ -159,7 +183,7 @@ void SingleWindowTest::otherMessagesAreRefused()
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, answer);
     Receiver window;
-    QVERIFY(window.socket.listen(path()));
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
     QCOMPARE(sendRaw(path(), message), answer);
     QTest::qWait(50);
     QVERIFY(window.received.isEmpty());
@@ -170,6 +194,118 @@ void SingleWindowTest::otherMessagesAreRefused()
 void SingleWindowTest::withoutAWindowNothingIsHanded()
 {
     QCOMPARE(handOff(path(), u"x"_s), Handoff::NoWindow);
+}
+
+void SingleWindowTest::aStartThatGaveUpIsNotShown()
+{
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    // The answer comes, but the start has gone: it showed the links itself.
+    const QByteArray message = header(vantrel::app::HANDOFF_TAG, 2) + "x\0"_ba;
+    QCOMPARE(sendRaw(path(), message), "T"_ba);
+    QTest::qWait(100);
+    QVERIFY(window.received.isEmpty());
+    QCOMPARE(window.socket.connections(), 0);
+}
+
+void SingleWindowTest::aSocketThatAnswersIsKept()
+{
+    Receiver first;
+    QCOMPARE(first.socket.listen(path()), WindowSocket::Listening::Yes);
+    Receiver second;
+    QCOMPARE(second.socket.listen(path()), WindowSocket::Listening::Elsewhere);
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+    QTRY_COMPARE(first.received, QStringList{u"x"_s});
+    QVERIFY(second.received.isEmpty());
+}
+
+void SingleWindowTest::aFloodOfConnectionsIsBounded_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("1,100 idle") << 1'100 << 0;
+    QTest::newRow("200 sending just under 2 MiB") << 200 << int(vantrel::app::MAX_OPENED_TEXT * 2 - 2);
+}
+
+void SingleWindowTest::aFloodOfConnectionsIsBounded()
+{
+    QFETCH(int, count);
+    QFETCH(int, bytes);
+    // Few files, as a window started with a low limit has.
+    rlimit files{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit saved = files;
+    files.rlim_cur = 256;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
+    const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_NOFILE, &saved); });
+
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    const qint64 before = residentBytes();
+    const pid_t child = test_support::flood(QFile::encodeName(path()).toStdString(), vantrel::app::HANDOFF_TAG,
+                                            vantrel::app::MAX_OPENED_TEXT * 2, count, std::size_t(bytes), 4'000);
+    QVERIFY(child > 0);
+    int most = 0;
+    qint64 largest = 0;
+    std::size_t held = 0;
+    int status = -1;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        most = std::max(most, window.socket.connections());
+        held = std::max(held, window.socket.bytesHeld());
+        largest = std::max(largest, residentBytes());
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);  // every connection was made
+    QVERIFY2(most <= vantrel::app::MAX_HANDOFF_CONNECTIONS, qPrintable(QString::number(most)));
+    const std::size_t cap =
+        vantrel::app::MAX_HANDOFF_CONNECTIONS * vantrel::app::HANDOFF_BYTES_EACH + vantrel::app::HANDOFF_BYTES_SHARED;
+    QVERIFY2(held <= cap, qPrintable(QString::number(held)));
+    // What the window holds, Qt's buffers and the allocator's slack: far
+    // from the 200 × 2 MiB it was sent.
+    if (!test_support::MEMORY_IS_SANITIZED)
+        QVERIFY2(largest - before < 48 << 20, qPrintable(QString::number((largest - before) >> 20) + u" MiB"_s));
+    QVERIFY(window.received.isEmpty());
+
+    // Then a start's links still reach the window.
+    // Those it could not read further end when they fall silent.
+    QTRY_COMPARE_WITH_TIMEOUT(window.socket.connections(), 0, vantrel::app::HANDOFF_SILENCE_MS + 5'000);
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+    QTRY_COMPARE(window.received, QStringList{u"x"_s});
+}
+
+void SingleWindowTest::theServerListensAgainAfterRunningOutOfFiles()
+{
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    // Every file this process may open is open: Qt's server cannot take the
+    // next connection, and closes itself.
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(STDIN_FILENO)) >= 0;)
+        fillers.push_back(fd);
+    const auto releaseFillers = [&] {
+        for (const int fd : fillers)
+            close(fd);
+        fillers.clear();
+    };
+    const auto atEnd = qScopeGuard(releaseFillers);
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const int fd : fillers)
+            close(fd);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = addressOf(path());
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        usleep(500'000);
+        _exit(0);
+    }
+    QTRY_VERIFY(!QFile::exists(path()));
+    waitpid(child, nullptr, 0);
+    releaseFillers();
+    // Files again: it listens again, and takes links.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5'000);
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+    QTRY_COMPARE(window.received, QStringList{u"x"_s});
 }
 
 void SingleWindowTest::aSocketLeftBehindIsReplaced()
@@ -183,14 +319,14 @@ void SingleWindowTest::aSocketLeftBehindIsReplaced()
     }
     QCOMPARE(handOff(path(), u"x"_s), Handoff::NoWindow);
     Receiver window;
-    QVERIFY(window.socket.listen(path()));
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
     QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
 }
 
 void SingleWindowTest::onlyTheUserCanConnect()
 {
     Receiver window;
-    QVERIFY(window.socket.listen(path()));
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
     struct stat status {};
     QCOMPARE(stat(QFile::encodeName(path()).constData(), &status), 0);
     QCOMPARE(status.st_mode & 077, 0U);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -471,6 +472,47 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
 
     EXPECT_EQ(send(app::HANDOFF_TAG, message), app::Handoff::Taken);
     EXPECT_TRUE(waitFor([&] { return program.output() == CONVERSIONS[0].address; }));
+}
+
+// One message at a time: links handed over while a message box is open wait,
+// and open together when it is closed; a later start without links only
+// brings the window forward, and the links waiting stay.
+TEST(Opening, LinksHandedWhileAMessageIsOpenJoinOneReading)
+{
+    Program program(programFile());
+    ASSERT_NE(program.window(), nullptr);
+    const auto send = [&](const std::u16string& links) {
+        std::string message = app::handoffMessage(links);
+        COPYDATASTRUCT data{app::HANDOFF_TAG, static_cast<DWORD>(message.size()), message.data()};
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(program.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 30000,
+                            &answer);
+        return app::answerOf(static_cast<char>(answer));
+    };
+    program.setInput(L"");
+    program.click(ids::按钮2);
+    ASSERT_TRUE(waitFor([&] { return ownedWindow(program.window(), L"#32770") != nullptr; }));
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(send(u"thunder://!!" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26))), app::Handoff::Taken);
+        ASSERT_EQ(send(u""), app::Handoff::Taken);
+    }
+    EXPECT_EQ(answer(program), wide(app::ASK_FOR_THUNDER_LINK));
+    EXPECT_EQ(answer(program), wide(app::linesWithoutThunderAddress(50)));
+    const std::wstring input = program.input();
+    EXPECT_EQ(std::count(input.begin(), input.end(), L'\n'), 49);
+    Sleep(500);
+    EXPECT_EQ(ownedWindow(program.window(), L"#32770"), nullptr) << "one message for the fifty";
+
+    // A link handed over while a message is open, then a start without links.
+    program.setInput(L"");
+    program.click(ids::按钮2);
+    ASSERT_TRUE(waitFor([&] { return ownedWindow(program.window(), L"#32770") != nullptr; }));
+    const std::wstring link = CONVERSIONS[1].thunder;
+    ASSERT_EQ(send(std::u16string(link.begin(), link.end())), app::Handoff::Taken);
+    EXPECT_EQ(runToEnd(programFile(), L""), 0U);
+    EXPECT_EQ(answer(program), wide(app::ASK_FOR_THUNDER_LINK));
+    EXPECT_TRUE(waitFor([&] { return program.output() == CONVERSIONS[1].address; }));
+    EXPECT_EQ(program.input(), link);
 }
 
 TEST(Opening, HelpSaysHowAndUnknownOptionsAreRefused)

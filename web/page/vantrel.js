@@ -193,8 +193,9 @@
   let worker = null;
   let ready = false;
   let run = 0;
-  // While a file or a long paste stands in for the text box: {name, blob,
-  // size} for a file, {text, size} for a paste.
+  // While a file or a long paste stands in for the text box: {name, blob}
+  // for a file; for a paste, which the worker holds, its length in
+  // characters and its first ones: {name: null, characters, head}.
   let file = null;
   let records = []; // the rows of the last conversion the page has, from the first on
   let found = 0; // how many results the worker holds, and how many are failures
@@ -449,8 +450,8 @@
     if (!ready) return;
     const id = ++run;
     clearResults();
-    const text = file ? file.text : input.value;
-    size = file ? file.size : text.length;
+    const text = file ? '' : input.value;
+    size = file ? (file.blob?.size ?? file.characters) : text.length;
     if (!size) {
       setStatus('emptyInput');
       return;
@@ -466,8 +467,9 @@
       mode() === 'read'
         ? { charset: Number($('readCharset').value), url: $('url').checked }
         : { format: Number($('format').value), charset: Number($('encodeCharset').value) };
-    worker.postMessage({ type: 'begin', id, mode: mode(), options, firstRows: ROWS_AT_ONCE, file: file?.blob });
-    if (!file?.blob) send(id, text);
+    const held = file !== null && !file.blob;
+    worker.postMessage({ type: 'begin', id, mode: mode(), options, firstRows: ROWS_AT_ONCE, file: file?.blob, held });
+    if (!file) send(id, text);
   }
 
   async function copyText(text) {
@@ -497,13 +499,13 @@
   // size and first lines, as text.
   function showTaken() {
     const preview = $('preview');
-    if (file.blob) {
-      $('fileName').textContent = t('fileShown', file.name, sizeText(file.size));
+    if (file.name !== null) {
+      $('fileName').textContent = t('fileShown', file.name, sizeText(file.blob.size));
       preview.hidden = true;
       return;
     }
-    $('fileName').textContent = t('pasteShown', file.size.toLocaleString(language === 'zh' ? 'zh-CN' : 'en'));
-    const lines = file.text.slice(0, 4096).split('\n', 4);
+    $('fileName').textContent = t('pasteShown', file.characters.toLocaleString(language === 'zh' ? 'zh-CN' : 'en'));
+    const lines = file.head.split('\n', 4);
     preview.textContent = lines.map((line) => (line.length > 200 ? `${line.slice(0, 200)}…` : line)).join('\n');
     preview.hidden = false;
   }
@@ -516,6 +518,7 @@
   }
 
   function dropFile() {
+    if (file && !file.blob) worker.postMessage({ type: 'hold', text: '' });
     file = null;
     $('file').hidden = true;
     input.disabled = false;
@@ -524,7 +527,7 @@
 
   function loadFile(chosen) {
     if (!chosen) return;
-    take({ name: chosen.name, blob: chosen, size: chosen.size });
+    take({ name: chosen.name, blob: chosen });
     convert();
   }
 
@@ -600,7 +603,9 @@
     const text = event.clipboardData?.getData('text/plain') ?? '';
     if (text.length <= PASTE_LIMIT) return;
     event.preventDefault();
-    take({ text, size: text.length });
+    // The worker keeps it, and the page no copy of it.
+    worker.postMessage({ type: 'hold', text });
+    take({ name: null, characters: text.length, head: text.slice(0, 4096) });
     setStatus(ready ? 'ready' : 'loading');
   });
 

@@ -7,6 +7,7 @@
 (() => {
   let vantrel = null;
   let job = null; // the conversion under way or last done
+  let held = ''; // a long paste, which the page keeps out of its text box
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
@@ -187,7 +188,7 @@
       postMessage({ type: 'ready' });
       warmUp();
     },
-    begin({ id, mode, options, firstRows, file }) {
+    begin({ id, mode, options, firstRows, file, held: fromHeld }) {
       job = { id, mode, options, firstRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
       // Making links: the bytes of an unfinished line, whether the text began
       // with a byte-order mark (null until its first bytes), the next line's number.
@@ -198,6 +199,18 @@
       // Not waited for: the page's requests for rows are answered between pieces.
       if (file)
         readFile(id, file).catch((error) => postMessage({ type: 'error', id, message: error?.message ?? String(error) }));
+      // The paste held here, a piece at a time, each written as UTF-8 into
+      // the module's memory; none ends between the halves of a surrogate pair.
+      for (let at = 0; fromHeld && at < held.length; ) {
+        let end = Math.min(held.length, at + (1 << 20));
+        const last = held.charCodeAt(end - 1);
+        if (end < held.length && last >= 0xd800 && last < 0xdc00) end -= 1;
+        take(held.slice(at, end), end === held.length);
+        at = end;
+      }
+    },
+    hold({ text }) {
+      held = text;
     },
     piece({ id, text, last }) {
       if (job?.id === id) take(text, last);

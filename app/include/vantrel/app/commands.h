@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "vantrel/app/controls.h"
@@ -43,21 +44,37 @@ public:
     // A click into the input box, and typing or pasting into it: the prompt
     // goes, anything else stays.
     void clearPrompt();
-    // Links handed to the program (see opening.h): they replace the input,
-    // and their addresses are shown. An empty text is refused with the
-    // no-address message, a too long one with its own; the input stays as it
-    // was.
-    void openLinks(std::u16string_view links);
-    // Links that were too long to be handed over whole.
-    void refuseLongLinks();
+    // Links handed to the window, by a later start or its own command line
+    // (see opening.h). They wait while the window is busy, and all that came
+    // meanwhile open as one reading, which replaces the input: fifty links
+    // give one message that counts those without an address. A hand-off
+    // without links only brings the window forward, and never takes away
+    // links that wait. Waiting text is bounded as the text of one hand-off:
+    // beyond it, what waits is dropped and the next reading says why.
+    void handLinks(std::u16string_view links);
+    // A hand-off whose links were longer than the window takes.
+    void handTooLong();
+    // Opens what was handed, once the window is not busy (from the event
+    // loop: WindowPort::openHandedSoon).
+    void openHanded();
 
 private:
+    // Replaces the input with `links` and reads them; an empty text gets the
+    // no-address message, a too long one its own, the input left as it was.
+    void openLinks(std::u16string_view links);
+    // The window's modal message box; what was handed meanwhile opens after it.
+    void tell(Icon icon, std::u16string_view message);
+    // Drops what waits; the next reading says it was too long.
+    void dropHanded();
+
     // The reader's side (its converter, the formats), kept out of this
     // header: the windows see only the commands.
     struct Reader;
 
     WindowPort& window_;
     std::unique_ptr<Reader> reader_;
+    std::u16string handed_;  // links waiting, one line each hand-off
+    bool handedTooLong_ = false;
 };
 
 }  // namespace vantrel::app

@@ -53,6 +53,27 @@ inline constexpr std::size_t MAX_HANDOFF_SIZE = HANDOFF_HEADER_SIZE + MAX_OPENED
 [[nodiscard]] char answerTo(Handoff result) noexcept;
 [[nodiscard]] Handoff answerOf(char answer) noexcept;
 
+// A connection's transport (the Qt window's local socket) keeps the open
+// window alive under a flood of them from the same user:
+// - at most this many at once, each a later start that holds its connection
+//   for milliseconds, so thirty-two is far beyond what clicks bring (five
+//   starts at once are tried), and leaves the window most of its files;
+//   beyond it a new connection is closed at once;
+inline constexpr int MAX_HANDOFF_CONNECTIONS = 32;
+// - each may hold this much of its message whatever the others hold, which
+//   a message of links clicked one at a time never needs more of;
+inline constexpr std::size_t HANDOFF_BYTES_EACH = std::size_t{64} << 10;
+// - and all of them together this much more: four of the largest messages
+//   at once. A connection that would go beyond it waits, unread, for room.
+inline constexpr std::size_t HANDOFF_BYTES_SHARED = std::size_t{8} << 20;
+// - a connection that says nothing for this long is dropped.
+inline constexpr int HANDOFF_SILENCE_MS = 10'000;
+
+// How long a later start waits for the open window's answer: it comes in
+// milliseconds from a window that runs. A window that does not answer by
+// then is taken for hung, and the start shows its links itself.
+inline constexpr int HANDOFF_ANSWER_MS = 3'000;
+
 // Over a connection, the start says with one more byte that it heard the
 // answer and is ending; the window acts on the message only then. A start
 // that gave up waiting shows the links itself, and they are not shown twice

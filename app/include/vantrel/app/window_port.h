@@ -70,6 +70,16 @@ public:
     virtual void openInBrowser(std::u16string_view address) = 0;
     // Shows the About window modally; returns when it is closed.
     virtual void showAbout() = 0;
+
+    // Whether the window cannot show a reading now: a message box or About
+    // is open, or a long text is going into a box.
+    [[nodiscard]] virtual bool isBusy() const = 0;
+    // Brings the window to the front, restored if minimized; an open
+    // message box or About stays in front of it.
+    virtual void comeForward() = 0;
+    // Has the event loop call Commands::openHanded soon (again if asked
+    // again), outside of whatever handler asks.
+    virtual void openHandedSoon() = 0;
 };
 
 }  // namespace vantrel::app
