@@ -71,10 +71,11 @@ void appendAddress(const Reading& reading, const Options& options, GbkConverter&
         appendAsUtf8(reading.address, reading.charset, gbk, out);
         // One address a line: a line break inside one would show it as two,
         // and a CR in a terminal would write its end over its start.
-        if (out.find_first_of("\r\n", at) != std::string::npos) {
-            std::string shown = out.substr(at);
+        const std::string_view shown = std::string_view(out).substr(at);
+        if (shown.find('\n') != std::string_view::npos || shown.find('\r') != std::string_view::npos) {
+            const std::string copy(shown);
             out.resize(at);
-            for (const char c : shown)
+            for (const char c : copy)
                 c == '\r' ? out.append("%0D") : c == '\n' ? out.append("%0A") : out.append(1, c);
         }
     }
