@@ -372,14 +372,26 @@ function bigPage() {
 async function timed(page, start) {
   const tries = [];
   for (let i = 0; i < 3; i += 1) {
+    // The last try's marks and its "done" go first, so that this try is
+    // timed on its own, however late the page sees the new input.
     await page.evaluate(() => {
       window.longTask = 0;
-      new PerformanceObserver((list) => {
+      window.longTasks?.disconnect();
+      window.longTasks = new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) window.longTask = Math.max(window.longTask, entry.duration);
-      }).observe({ type: 'longtask' });
+      });
+      window.longTasks.observe({ type: 'longtask' });
+      for (const name of ['vantrel-run', 'vantrel-progress']) performance.clearMarks(name);
     });
     await start();
-    await page.waitForSelector('html[data-state="done"]', { timeout: 120000 });
+    // The page marks the run as it sets the state to "working", so "done"
+    // after the mark is this run's end.
+    await page.waitForFunction(
+      () =>
+        performance.getEntriesByName('vantrel-run', 'mark').length > 0 &&
+        document.documentElement.dataset.state === 'done',
+      { timeout: 120000 },
+    );
     tries.push(
       await page.evaluate(() => ({
         first:
