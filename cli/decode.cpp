@@ -1,6 +1,7 @@
 // vantrel-cli decode: one link per line in, one address per line out.
 #include "commands.h"
 #include "session.h"
+#include "vantrel/record.h"
 
 namespace vantrel::cli {
 
@@ -34,11 +35,8 @@ public:
         if (!reading_.ok() && !kept)
             batch.failures.emplace_back(number, errorMessage(reading_.error));
         if (options_.json) {
-            Json r = record(file_, number, line);
-            addReading(r, reading_, options_, gbk_);
-            if (kept)
-                r["address"] = asUtf8(line);
-            appendRecord(r, batch.output);
+            records_.reading({file_, number}, line, reading_, options_.url, batch.output, kept);
+            batch.output += '\n';
             return;
         }
         if (reading_.ok())
@@ -55,7 +53,8 @@ public:
             batch.output += '\n';
             return;
         }
-        appendRecord(failedRecord(file_, number, std::nullopt, nullptr, false, LINE_TOO_LONG), batch.output);
+        records_.failure({file_, number}, std::nullopt, std::nullopt, false, LINE_TOO_LONG, TOO_LONG, batch.output);
+        batch.output += '\n';
     }
 
 private:
@@ -64,6 +63,7 @@ private:
     const std::string file_;
     Reading reading_;
     GbkConverter gbk_;
+    RecordWriter records_;
 };
 
 }  // namespace

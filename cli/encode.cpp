@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "session.h"
 #include "vantrel/encoder.h"
+#include "vantrel/record.h"
 
 namespace vantrel::cli {
 
@@ -52,40 +53,34 @@ public:
             std::string why(errorMessage(encoding_.error));
             if (encoding_.error != EncodeError::LinkTooLong)
                 why += RAW_HINT;
-            return fail(line, number, why, batch);
+            return fail(line, number, why, errorKey(encoding_.error), batch);
         }
         if (!options_.json) {
             batch.output.append(encoding_.link);
             batch.output += '\n';
             return;
         }
-        Json r = record(file_, number, line);
-        r["format"] = formatName(encoder_.options().format);
-        std::string address;
-        if (encoding_.text == Charset::Gbk)
-            gbk_.appendUtf8(encoding_.address, address);
-        else
-            appendUtf8Replacing(encoding_.address, address);
-        r["address"] = std::move(address);
-        r["charset"] = charsetName(encoding_.charset);
-        r["link"] = encoding_.link;
-        r["repairs"] = Json::array();
-        r["error"] = nullptr;
-        appendRecord(r, batch.output);
+        records_.encoding({file_, number}, line, encoder_.options().format, encoding_, batch.output);
+        batch.output += '\n';
     }
 
-    void skipped(std::uint64_t number, Batch& batch) override { fail(std::nullopt, number, LINE_TOO_LONG, batch); }
+    void skipped(std::uint64_t number, Batch& batch) override
+    {
+        fail(std::nullopt, number, LINE_TOO_LONG, TOO_LONG, batch);
+    }
 
 private:
     // `line` is nullopt for a line that was too long to keep.
-    void fail(std::optional<std::string_view> line, std::uint64_t number, std::string_view why, Batch& batch)
+    void fail(std::optional<std::string_view> line, std::uint64_t number, std::string_view why, std::string_view code,
+              Batch& batch)
     {
         batch.failures.emplace_back(number, why);
         if (!options_.json) {
             batch.output += '\n';
             return;
         }
-        appendRecord(failedRecord(file_, number, line, formatName(encoder_.options().format), true, why), batch.output);
+        records_.failure({file_, number}, line, encoder_.options().format, true, why, code, batch.output);
+        batch.output += '\n';
     }
 
     const Options& options_;
@@ -93,7 +88,7 @@ private:
     const std::string file_;
     LinkEncoder encoder_;
     Encoding encoding_;
-    GbkConverter gbk_;
+    RecordWriter records_;
 };
 
 }  // namespace
@@ -109,7 +104,8 @@ int encodeCommand(const Options& options, Reporter& reporter)
             if (input.startedWithByteOrderMark())
                 watcher.startsWithByteOrderMark();
             batch.proved = watcher.proved();
-            if (batch.tooLong)
+            // ASCII proves nothing: most inputs are all ASCII.
+            if (batch.tooLong || isPlainAscii(batch.input.view()))
                 return;
             for (std::string_view rest = batch.input.view(); !rest.empty() && !watcher.proved();) {
                 const std::size_t lf = rest.find('\n');

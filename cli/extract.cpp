@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "session.h"
+#include "vantrel/record.h"
 #include "vantrel/scanner.h"
 
 namespace vantrel::cli {
@@ -28,6 +29,7 @@ int extractCommand(const Options& options, Reporter& reporter)
     const ReadOptions readOptions{.strict = options.strict, .charset = options.charset};
     GbkConverter gbk;
     Reading reading;
+    RecordWriter records;
     std::string out;
     std::unordered_set<std::string> seen;  // with --unique
     bool anyFound = false;
@@ -40,7 +42,7 @@ int extractCommand(const Options& options, Reporter& reporter)
             for (const FoundLink& f : found) {
                 if (f.tooLong) {
                     anyFound = true;
-                    session.lineFailed(input, f.line, "link longer than 4 MiB, skipped");
+                    session.lineFailed(input, f.line, FOUND_LINK_TOO_LONG);
                     continue;
                 }
                 if (isBareScheme(f.link) || (options.unique && !seen.insert(f.link).second))
@@ -53,9 +55,8 @@ int extractCommand(const Options& options, Reporter& reporter)
                                        std::string(errorMessage(reading.error)) + ": " + asUtf8(f.link.substr(0, 80)));
                 if (options.json) {
                     out.clear();
-                    Json r = record(input.name(), f.line, f.link);
-                    addReading(r, reading, options, gbk);
-                    appendRecord(r, out);
+                    records.reading({input.name(), f.line}, f.link, reading, options.url, out);
+                    out += '\n';
                     session.output().write(out);
                 } else if (reading.ok()) {
                     out.clear();

@@ -42,7 +42,7 @@ void addCommonOptions(CLI::App& command, Options& options)
 {
     command.add_option("FILE", options.files, "Files to read; none or - reads standard input")->type_name("");
     command.add_flag("--json", options.json,
-                     "Write JSON Lines: file, line, input, format, address, charset, repairs, error");
+                     "Write JSON Lines: file, line, input, format, address, charset, repairs, error, code");
 }
 
 // An option that takes one of a few words, in any case; a word it does not

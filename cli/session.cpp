@@ -53,56 +53,6 @@ void Session::lineFailed(const Input& input, std::uint64_t line, std::string_vie
     someFailed();
 }
 
-Json record(std::string_view file, std::uint64_t line, std::string_view text)
-{
-    return {{"file", asUtf8(file)}, {"line", line}, {"input", asUtf8(text)}};
-}
-
-Json failedRecord(std::string_view file, std::uint64_t line, std::optional<std::string_view> text, Json format,
-                  bool withLink, std::string_view why)
-{
-    Json r = record(file, line, text.value_or(std::string_view()));
-    if (!text)
-        r["input"] = nullptr;
-    r["format"] = std::move(format);
-    r["address"] = nullptr;
-    r["charset"] = nullptr;
-    if (withLink)
-        r["link"] = nullptr;
-    r["repairs"] = Json::array();
-    r["error"] = why;
-    return r;
-}
-
-void addReading(Json& record, const Reading& reading, const Options& options, GbkConverter& gbk)
-{
-    record["format"] = reading.format == LinkFormat::None ? Json() : Json(formatName(reading.format));
-    if (reading.ok()) {
-        std::string address;
-        appendAsUtf8(reading.address, reading.charset, gbk, address);
-        record["address"] = std::move(address);
-        record["charset"] = charsetName(reading.charset);
-        if (options.url) {
-            std::string url;
-            appendAsUrl(reading.address, url);
-            record["url"] = std::move(url);
-        }
-    } else {
-        record["address"] = nullptr;
-        record["charset"] = nullptr;
-    }
-    Json repairs = Json::array();
-    reading.repairs.forEach([&](Repair r) { repairs.push_back(repairName(r)); });
-    record["repairs"] = std::move(repairs);
-    record["error"] = reading.ok() ? Json() : Json(errorMessage(reading.error));
-}
-
-void appendRecord(const Json& record, std::string& out)
-{
-    out.append(record.dump(-1, ' ', false, Json::error_handler_t::replace));
-    out += '\n';
-}
-
 void unescapeIfAsked(const Options& options, Reading& reading)
 {
     if (options.unescape && reading.ok() && (reading.charset == Charset::Ascii || reading.charset == Charset::Utf8) &&

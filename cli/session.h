@@ -1,5 +1,5 @@
 // What every command shares: the inputs in turn, the exit status, and the
-// pieces of a result line (the address as output carries it, a JSON record).
+// address as output carries it.
 #pragma once
 
 #include <functional>
@@ -8,15 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
 #include "pipeline.h"
 #include "streams.h"
 
 namespace vantrel::cli {
-
-using Json = nlohmann::ordered_json;
 
 class Session {
 public:
@@ -53,19 +49,6 @@ int convertEachInput(const Options& options, Reporter& reporter)
     });
 }
 
-// A JSON record's common fields: file, line, input.
-Json record(std::string_view file, std::uint64_t line, std::string_view text);
-// The record of a line that gave no result: its input (null for a line too
-// long to keep), the format if known, a null link where records carry one
-// (encode's), and why.
-Json failedRecord(std::string_view file, std::uint64_t line, std::optional<std::string_view> text, Json format,
-                  bool withLink, std::string_view why);
-// The reading's fields: format, address (as UTF-8), charset, repairs, error;
-// with --url, the address as a URL too.
-void addReading(Json& record, const Reading& reading, const Options& options, GbkConverter& gbk);
-// The record as one line of JSON Lines, "\n" included.
-void appendRecord(const Json& record, std::string& out);
-
 // With --unescape, percent-escaped UTF-8 characters in an ASCII or UTF-8
 // address become the characters.
 void unescapeIfAsked(const Options& options, Reading& reading);
@@ -77,7 +60,6 @@ void appendAddress(const Reading& reading, const Options& options, GbkConverter&
 // JSON needs UTF-8: bytes that are not become U+FFFD.
 std::string asUtf8(std::string_view bytes);
 
-inline constexpr std::string_view LINE_TOO_LONG = "line longer than 4 MiB, skipped";
 static_assert(MAX_LINE == std::size_t{4} << 20, "the messages name the limit");
 
 }  // namespace vantrel::cli

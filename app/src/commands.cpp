@@ -6,6 +6,7 @@
 #include "vantrel/app/opening.h"
 #include "vantrel/app/texts.h"
 #include "vantrel/charset.h"
+#include "vantrel/encoder.h"
 #include "vantrel/reader.h"
 #include "vantrel/version.h"
 
@@ -18,20 +19,26 @@ std::u16string widen(std::string_view ascii)
     return {ascii.begin(), ascii.end()};
 }
 
-constexpr bool isBlank(std::string_view line) noexcept
+template <class Char>
+constexpr bool isBlank(std::basic_string_view<Char> line) noexcept
 {
-    return line.find_first_not_of(" \t\f\v") == std::string_view::npos;
+    for (const Char c : line)
+        if (c != ' ' && c != '\t' && c != '\f' && c != '\v')
+            return false;
+    return true;
 }
 
-// Calls f(line, lineBreak) for each line of `text`, the line break as it was
-// written (CR LF, LF or CR); a break at the very end closes the last line.
-template <class F>
-void forEachLine(std::string_view text, F&& f)
+// Calls f(line, lineBreak) for each line of `text` (GBK or UTF-16), the line
+// break as it was written (CR LF, LF or CR); a break at the very end closes
+// the last line.
+template <class Char, class F>
+void forEachLine(std::basic_string_view<Char> text, F&& f)
 {
+    static constexpr Char BREAKS[] = {'\r', '\n'};
     for (;;) {
-        const std::size_t end = text.find_first_of("\r\n");
-        if (end == std::string_view::npos) {
-            f(text, std::string_view());
+        const std::size_t end = text.find_first_of(BREAKS, 0, 2);
+        if (end == std::basic_string_view<Char>::npos) {
+            f(text, std::basic_string_view<Char>());
             return;
         }
         const std::size_t breakLength = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
@@ -42,10 +49,11 @@ void forEachLine(std::string_view text, F&& f)
     }
 }
 
-bool holdsSeveralLines(std::string_view text)
+template <class Char>
+bool holdsSeveralLines(std::basic_string_view<Char> text)
 {
     int lines = 0;
-    forEachLine(text, [&](std::string_view line, std::string_view) { lines += isBlank(line) ? 0 : 1; });
+    forEachLine(text, [&](std::basic_string_view<Char> line, auto) { lines += isBlank(line) ? 0 : 1; });
     return lines > 1;
 }
 
@@ -151,28 +159,36 @@ std::string Commands::Reader::inputAsGbk()
 
 void Commands::Reader::makeLinks(LinkFormat format)
 {
-    // Taken exactly as typed: no trimming, no check of the scheme.
     if (window_.inputLength() == 0) {
         commands_.tell(Icon::Error, ASK_FOR_ADDRESS);
         return;
     }
     window_.clearOutput();
+    // Taken exactly as typed: no trimming, no check of the scheme.
+    EncodeOptions options;
+    options.format = format;
+    options.asTyped = true;
+    LinkEncoder encoder(options);
+    Encoding encoding;
     std::string links;
     {
-        const std::string input = inputAsGbk();
-        if (!holdsSeveralLines(input)) {
-            writeLink(format, input, links);
+        std::u16string input;
+        input.reserve(window_.inputLength());
+        window_.readInput([&](std::u16string_view piece) { input.append(piece); });
+        const std::u16string_view text = input;
+        if (!holdsSeveralLines(text)) {
+            encoder.encode(text, encoding);
+            links.swap(encoding.link);
         } else {
-            std::string link;
-            forEachLine(input, [&](std::string_view line, std::string_view lineBreak) {
+            forEachLine(text, [&](std::u16string_view line, std::u16string_view lineBreak) {
                 if (!isBlank(line)) {
-                    writeLink(format, line, link);
-                    links += link;
+                    encoder.encode(line, encoding);
+                    links += encoding.link;
                 }
-                links += lineBreak;
+                links.append(lineBreak.begin(), lineBreak.end());
             });
         }
-    }  // the input's bytes are freed before the box takes the links
+    }  // the input is freed before the box takes the links
     window_.showOutput(ShownText(std::move(links)));
 }
 
@@ -196,7 +212,7 @@ void Commands::Reader::readLinks(LinkFormat format)
     // scheme, FlashGet's where the first link was one, else Thunder's.
     LinkFormat named = format;
     std::string input = inputAsGbk();
-    if (!holdsSeveralLines(input)) {
+    if (!holdsSeveralLines(std::string_view(input))) {
         read(input);
         std::string().swap(input);
         if (!reading.ok()) {
@@ -214,7 +230,7 @@ void Commands::Reader::readLinks(LinkFormat format)
     // Addresses of several charsets side by side: all of them as UTF-8.
     std::string addresses;
     std::size_t unread = 0;
-    forEachLine(input, [&](std::string_view line, std::string_view lineBreak) {
+    forEachLine(std::string_view(input), [&](std::string_view line, std::string_view lineBreak) {
         if (!isBlank(line)) {
             read(line);
             if (named == LinkFormat::None)

@@ -81,13 +81,15 @@ Charset LinkEncoder::readAs(std::string_view address) noexcept
 {
     if (options_.text)
         return *options_.text;
+    if (proved_ == Charset::Gbk)
+        return Charset::Gbk;
     // Bytes that are not UTF-8 cannot be: GBK is what is left.
     if (!isValidUtf8(address)) {
         proved_ = proved_.value_or(Charset::Gbk);
         return Charset::Gbk;
     }
     if (proved_)
-        return *proved_;
+        return Charset::Utf8;
     const Charset found = detectCharset(address);
     if (found == Charset::Utf8)
         proved_ = Charset::Utf8;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "case_name.h"
+#include "encode_inputs.h"
 #include "gb2312.h"
+#include "page_encoding.h"
 #include "run_program.h"
 #include "vantrel/charset.h"
 #include "vantrel/links.h"
@@ -188,6 +190,7 @@ TEST_F(Cli, JsonLinesCarryTheWholeReading)
     EXPECT_EQ(failed["line"], 2);
     EXPECT_TRUE(failed["address"].is_null());
     EXPECT_EQ(failed["error"], "not a Thunder, FlashGet or qqdl link");
+    EXPECT_EQ(failed["code"], "not-a-link");
     const auto chinese = nlohmann::json::parse(records[2]);
     EXPECT_EQ(chinese["line"], 4);
     EXPECT_EQ(chinese["charset"], "gbk");
@@ -311,6 +314,25 @@ TEST_F(Cli, EncodedAddressesDecodeBackExactly)
         for (std::size_t i = 0; i < got.size(); ++i)
             wrong += got[i] != want[i] ? 1u : 0u;
         EXPECT_EQ(wrong, 0u) << (text == gbkAddresses ? "GBK" : "UTF-8 with a byte-order mark");
+    }
+}
+
+// Text files whose lines' bytes do not say their charset: with the default
+// options every address comes back, and the page writes the same links (its
+// WebAssembly build is held to this native one by tests/web/agreement).
+TEST_F(Cli, EncodeReadsTextFilesRightAndAsThePageDoes)
+{
+    vantrel::GbkConverter gbk;
+    for (const vantrel::test_support::EncodeInput& input : vantrel::test_support::encodeInputs(20000)) {
+        const Result encoded = runCli({"encode", "--to", "thunder", file("text.txt", input.bytes)});
+        EXPECT_EQ(encoded.status, 0) << input.name << ": " << encoded.err.substr(0, 500);
+        const std::vector<std::string> links = lines(encoded.out);
+        EXPECT_TRUE(links == vantrel::test_support::pageLinks(input.bytes, vantrel::LinkFormat::Thunder)) << input.name;
+        std::string want;
+        const std::string_view text =
+            std::string_view(input.bytes).substr(input.bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+        std::string(input.name).ends_with("-gbk") ? gbk.appendUtf8(text, want) : (void)want.assign(text);
+        EXPECT_TRUE(runCli({"decode", file("links.txt", encoded.out)}).out == want) << input.name;
     }
 }
 

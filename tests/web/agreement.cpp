@@ -1,16 +1,20 @@
 // Prints what this build makes of GBK: every BMP character written as GBK,
-// every lead byte with every byte after it read back, and the round trip of
+// every lead byte with every byte after it read back, the round trip of
 // every GB2312 hanzi and of random words through each link format, from GBK
-// bytes and from UTF-8 text as the page encodes it. agreement.mjs runs it
-// built natively (ICU) and in WebAssembly (the tables) and compares the two.
-// Exits 1 when an address does not come back.
+// bytes and from UTF-8 text as the page encodes it, and the page's links for
+// the text files that encode must read right (encode_inputs.h; the command
+// line's own tests hold vantrel-cli's links for them to the native build's).
+// agreement.mjs runs it built natively (ICU) and in WebAssembly (the tables)
+// and compares the two. Exits 1 when an address does not come back.
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "encode_inputs.h"
 #include "gb2312.h"
 #include "page_api.h"
+#include "page_encoding.h"
 #include "vantrel/charset.h"
 #include "vantrel/reader.h"
 
@@ -70,6 +74,14 @@ int main()
     Reading reading;
     std::string link;
     std::string json;
+    const auto typedText = [](LinkFormat format) {
+        EncodeOptions options;
+        options.format = format;
+        options.text = Charset::Utf8;
+        return options;
+    };
+    web::Encoder typed[] = {web::Encoder(typedText(LinkFormat::Thunder)), web::Encoder(typedText(LinkFormat::Flashget)),
+                            web::Encoder(typedText(LinkFormat::Qqdl))};
     for (const std::string& word : words) {
         const std::string address = "http://a.com/" + word + ".txt";
         std::string utf8;
@@ -81,13 +93,39 @@ int main()
                 ++lost;
             std::printf("%s %s", link.c_str(), std::string(charsetName(reading.charset)).c_str());
             reading.repairs.forEach([](Repair r) { std::printf(" %s", std::string(repairName(r)).c_str()); });
-            // The page's way in: the word as UTF-8 text, written as GBK.
+            // The page's way in: the word as typed, UTF-8 text, written as GBK.
             json.clear();
-            web::encodeLines(utf8, 1, format, Charset::Gbk, false, gbk, json);
+            typed[static_cast<std::size_t>(format) - 1].encode(utf8, 1, json);
             if (json.find("\"link\":\"" + link + "\"") == std::string::npos)
                 ++lost;
             std::putchar('\n');
         }
+    }
+
+    std::puts("[the page's links for text files]");
+    for (const test_support::EncodeInput& input : test_support::encodeInputs(20000)) {
+        std::printf("%s\n", input.name);
+        std::string_view text = input.bytes;
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        const bool isGbk = std::string_view(input.name).ends_with("-gbk");
+        std::size_t i = 0;
+        for (const std::string& pageLink : test_support::pageLinks(input.bytes, LinkFormat::Thunder)) {
+            const std::size_t end = text.find('\n');
+            const std::string_view line = text.substr(0, end);
+            text.remove_prefix(end + 1);
+            std::string want;
+            isGbk ? gbk.appendUtf8(line, want) : (void)want.assign(line);
+            readLink(pageLink, reading);
+            std::string got;
+            appendAsUtf8(reading.address, reading.charset, gbk, got);
+            if (!reading.ok() || got != want)
+                ++lost;
+            std::printf("%s\n", pageLink.c_str());
+            ++i;
+        }
+        if (!text.empty() || i == 0)
+            ++lost;
     }
     std::printf("[%zu words, %d not read back]\n", words.size(), lost);
     return lost == 0 ? 0 : 1;

@@ -1,6 +1,7 @@
 // The records the page shows, as the module writes them: every link found
 // and read as vantrel-cli extract reads it, and every line encoded as
-// vantrel-cli encode does.
+// vantrel-cli encode does, in the records of its --json without "file" (and
+// without the link where it was read).
 #include "page_api.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,9 @@ TEST_P(ExtractsAsTheCommandLine, WholeAndInPieces)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, ExtractsAsTheCommandLine, ::testing::Values(
     Extraction{"NoLink", "nothing here, and thunder:// alone is no link", ""},
-    Extraction{"GbkAddress", "<a href=\"" + THUNDER + "\">", R"([{"line":1,"format":"thunder","address":"http://srv/中文.zip","charset":"gbk","repairs":[]}])"},
-    Extraction{"RepairsNamed", "x\n\"flashget://" + FLASHGET.substr(11) + "\".", R"([{"line":2,"format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":["scheme-case"]}])"},
-    Extraction{"CannotBeRead", "qqdl://@@@@", R"([{"line":1,"link":"qqdl://@@@@","format":"qqdl","repairs":[],"error":"bad-base64","message":"the link's Base64 text is damaged"}])"}),
+    Extraction{"GbkAddress", "<a href=\"" + THUNDER + "\">", R"([{"line":1,"format":"thunder","address":"http://srv/中文.zip","charset":"gbk","repairs":[],"error":null,"code":null}])"},
+    Extraction{"RepairsNamed", "x\n\"flashget://" + FLASHGET.substr(11) + "\".", R"([{"line":2,"format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":["scheme-case"],"error":null,"code":null}])"},
+    Extraction{"CannotBeRead", "qqdl://@@@@", R"([{"line":1,"input":"qqdl://@@@@","format":"qqdl","address":null,"charset":null,"repairs":[],"error":"the link's Base64 text is damaged","code":"bad-base64"}])"}),
     test_support::CaseName());
 // clang-format on
 
@@ -82,14 +83,15 @@ TEST(Extractor, TheChosenCharsetAndTheUrlForm)
     extractor.feed(THUNDER, json);
     extractor.finish(json);
     EXPECT_EQ(json, R"([][{"line":1,"format":"thunder","address":"http://srv/中文.zip",)"
-                    R"("url":"http://srv/%D6%D0%CE%C4.zip","charset":"gbk","repairs":[]}])");
+                    R"("charset":"gbk","url":"http://srv/%D6%D0%CE%C4.zip","repairs":[],"error":null,"code":null}])");
 }
 
 TEST(Extractor, ALinkTooLongIsReportedWithoutItsBytes)
 {
     const std::string huge = "thunder://" + std::string(LinkScanner::MAX_LINK + 1, 'A');
     EXPECT_EQ(extract(huge, 1 << 16),
-              R"([{"line":1,"link":null,"error":"too-long","message":"link longer than 4 MiB, skipped"}])");
+              R"([{"line":1,"input":null,"format":null,"address":null,"charset":null,"repairs":[],)"
+              R"("error":"link longer than 4 MiB, skipped","code":"too-long"}])");
 }
 
 struct Json : test_support::NamedCase {
@@ -102,7 +104,7 @@ class WritesJsonStrings : public ::testing::TestWithParam<Json> {};
 TEST_P(WritesJsonStrings, ThatJavaScriptParses)
 {
     std::string json;
-    appendJsonString(GetParam().bytes, json);
+    RecordWriter::appendString(GetParam().bytes, json);
     EXPECT_EQ(json, GetParam().json);
 }
 
@@ -111,43 +113,70 @@ TEST_P(WritesJsonStrings, ThatJavaScriptParses)
 INSTANTIATE_TEST_SUITE_P(Strings, WritesJsonStrings, ::testing::Values(
     Json{"Plain", "http://srv/中文.zip", R"("http://srv/中文.zip")"},
     Json{"QuoteAndBackslash", R"(a"b\c)", R"("a\"b\\c")"},
-    Json{"ControlBytes", "a\0\n\x1F\x7F"s, R"("a\u0000\u000a\u001f)" "\x7F\""},
+    Json{"ControlBytes", "a\0\n\x1F\x7F"s, R"("a\u0000\n\u001f)" "\x7F\""},
     Json{"NotUtf8", "a\xFF\xD6", R"("a��")"}),
     test_support::CaseName());
 // clang-format on
 
-struct Encoding : test_support::NamedCase {
+struct Lines : test_support::NamedCase {
     std::string text;
-    LinkFormat format;
-    Charset charset;
-    bool utf8Text;
+    EncodeOptions options;
     std::string records;
 };
 
-class EncodesAsTheCommandLine : public ::testing::TestWithParam<Encoding> {};
+class EncodesAsTheCommandLine : public ::testing::TestWithParam<Lines> {};
 
 TEST_P(EncodesAsTheCommandLine, LineByLine)
 {
-    GbkConverter gbk;
+    Encoder encoder(GetParam().options);
     std::string json;
-    encodeLines(GetParam().text, 7, GetParam().format, GetParam().charset, GetParam().utf8Text, gbk, json);
+    encoder.encode(GetParam().text, 7, json);
     EXPECT_EQ(json, GetParam().records);
 }
 
 const std::string UTF8_ADDRESS = "http://srv/中文.zip";
 
+EncodeOptions options(LinkFormat format, Charset link, std::optional<Charset> text = {})
+{
+    EncodeOptions o;
+    o.format = format;
+    o.link = link;
+    o.text = text;
+    return o;
+}
+
+std::string encoded(int line, std::string_view input, std::string_view format, std::string_view address,
+                    std::string_view charset, std::string_view link)
+{
+    return R"({"line":)" + std::to_string(line) + R"(,"input":")" + std::string(input) + R"(","format":")" +
+           std::string(format) + R"(","address":")" + std::string(address) + R"(","charset":")" + std::string(charset) +
+           R"(","link":")" + std::string(link) + R"(","repairs":[],"error":null,"code":null})";
+}
+
 // A table, one row a line.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Lines, EncodesAsTheCommandLine, ::testing::Values(
-    Encoding{"Nothing", " \r\n\n", LinkFormat::Thunder, Charset::Gbk, false, "[]"},
-    Encoding{"Utf8TextAsGbkBytes", "\n " + UTF8_ADDRESS + "\r\n", LinkFormat::Thunder, Charset::Gbk, false, R"([{"line":8,"input":")" + UTF8_ADDRESS + R"(","format":"thunder","link":")" + linkOf(LinkFormat::Thunder, GBK_ADDRESS) + R"(","charset":"gbk","error":null,"message":null}])"},
-    Encoding{"Utf8BytesKept", UTF8_ADDRESS, LinkFormat::Qqdl, Charset::Utf8, false, R"([{"line":7,"input":")" + UTF8_ADDRESS + R"(","format":"qqdl","link":")" + linkOf(LinkFormat::Qqdl, UTF8_ADDRESS) + R"(","charset":"utf-8","error":null,"message":null}])"},
-    Encoding{"GbkTextFromAFile", GBK_ADDRESS + "\nftp://a/b", LinkFormat::Flashget, Charset::Gbk, false, R"([{"line":7,"input":")" + UTF8_ADDRESS + R"(","format":"flashget","link":")" + linkOf(LinkFormat::Flashget, GBK_ADDRESS) + R"(","charset":"gbk","error":null,"message":null},{"line":8,"input":"ftp://a/b","format":"flashget","link":")" + linkOf(LinkFormat::Flashget, "ftp://a/b") + R"(","charset":"gbk","error":null,"message":null}])"},
-    Encoding{"NotUtf8AfterAByteOrderMark", "http://srv/\xD6\xD0", LinkFormat::Thunder, Charset::Gbk, true, R"([{"line":7,"input":"http://srv/��","format":"thunder","link":null,"charset":"gbk","error":"not-utf8","message":"not UTF-8 text"}])"},
-    Encoding{"NotGbk", "http://srv/\x81", LinkFormat::Thunder, Charset::Gbk, false, R"([{"line":7,"input":"http://srv/�","format":"thunder","link":null,"charset":"gbk","error":"not-gbk","message":"not GBK text"}])"},
-    Encoding{"ZeroPercentEncoded", "a\0b"s, LinkFormat::Thunder, Charset::Gbk, false, R"([{"line":7,"input":"a\u0000b","format":"thunder","link":")" + linkOf(LinkFormat::Thunder, "a%00b") + R"(","charset":"gbk","error":null,"message":null}])"}),
+    Lines{{"Nothing"}, " \r\n\n", options(LinkFormat::Thunder, Charset::Gbk), "[]"},
+    Lines{{"Utf8TextAsGbkBytes"}, "\n " + UTF8_ADDRESS + "\r\n", options(LinkFormat::Thunder, Charset::Gbk), "[" + encoded(8, " " + UTF8_ADDRESS, "thunder", UTF8_ADDRESS, "gbk", THUNDER) + "]"},
+    Lines{{"Utf8BytesKept"}, UTF8_ADDRESS, options(LinkFormat::Qqdl, Charset::Utf8), "[" + encoded(7, UTF8_ADDRESS, "qqdl", UTF8_ADDRESS, "utf-8", linkOf(LinkFormat::Qqdl, UTF8_ADDRESS)) + "]"},
+    Lines{{"GbkTextFromAFile"}, GBK_ADDRESS + "\nftp://a/b", options(LinkFormat::Flashget, Charset::Gbk), "[" + encoded(7, "http://srv/����.zip", "flashget", UTF8_ADDRESS, "gbk", linkOf(LinkFormat::Flashget, GBK_ADDRESS)) + "," + encoded(8, "ftp://a/b", "flashget", "ftp://a/b", "gbk", linkOf(LinkFormat::Flashget, "ftp://a/b")) + "]"},
+    Lines{{"NotUtf8AfterAByteOrderMark"}, "http://srv/\xD6\xD0", options(LinkFormat::Thunder, Charset::Gbk, Charset::Utf8), R"([{"line":7,"input":"http://srv/��","format":"thunder","address":null,"charset":null,"link":null,"repairs":[],"error":"not UTF-8 text","code":"not-utf8"}])"},
+    Lines{{"NotGbk"}, "http://srv/\x81", options(LinkFormat::Thunder, Charset::Gbk), R"([{"line":7,"input":"http://srv/�","format":"thunder","address":null,"charset":null,"link":null,"repairs":[],"error":"not GBK text","code":"not-gbk"}])"},
+    Lines{{"ZeroPercentEncoded"}, "a\0b"s, options(LinkFormat::Thunder, Charset::Gbk), "[" + encoded(7, R"(a\u0000b)", "thunder", "a%00b", "gbk", linkOf(LinkFormat::Thunder, "a%00b")) + "]"}),
     test_support::CaseName());
 // clang-format on
+
+// The page hands a text over a run of lines at a time: what the first runs
+// proved holds for the next.
+TEST(Encoder, RemembersWhatTheTextProved)
+{
+    Encoder encoder(options(LinkFormat::Thunder, Charset::Gbk));
+    std::string json;
+    encoder.encode(GBK_ADDRESS, 1, json);
+    json.clear();
+    encoder.encode(UTF8_ADDRESS, 2, json);  // valid GBK too: the text is GBK
+    EXPECT_NE(json.find(R"("link":")" + linkOf(LinkFormat::Thunder, UTF8_ADDRESS) + "\""), std::string::npos) << json;
+}
 
 }  // namespace
 }  // namespace vantrel::web

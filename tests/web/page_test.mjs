@@ -214,6 +214,25 @@ test('a GBK file opened: its bytes read as they are', async () => {
   rmSync(folder, { recursive: true });
 });
 
+test('a GBK text file of addresses encoded as vantrel-cli encodes it', async () => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
+  const file = path.join(folder, '网址.txt');
+  // Notepad's "ANSI" on Chinese Windows; 小说 first, whose bytes are valid UTF-8 too ("С˵").
+  const lines = ['http://a.com/\xD0\xA1\xCB\xB5', 'http://a.com/\xD6\xD0\xCE\xC4', 'http://a.com/\xD1\xA7\xCF\xB0'].map(gbk);
+  writeFileSync(file, Buffer.concat(lines.flatMap((l) => [l, Buffer.from('\r\n')])));
+  const page = await openPage();
+  await page.click('input[name="mode"][value="encode"]');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
+  await chooser.accept([file]);
+  await page.waitForSelector('html[data-state="done"]');
+  assert.deepEqual(
+    (await rows(page)).map((r) => r.result),
+    lines.map((l) => `thunder://${base64('AA', l, 'ZZ')}`),
+  );
+  await page.close();
+  rmSync(folder, { recursive: true });
+});
+
 test('a file dropped on the page', async () => {
   const page = await openPage();
   await page.evaluate(async (link) => {

@@ -267,13 +267,13 @@
     body.className = 'body';
     const result = document.createElement('code');
     result.className = 'result';
-    breakable(result, record.error ? (record.link ?? record.input ?? '') : resultOf(record));
+    breakable(result, record.error ? (record.input ?? '') : resultOf(record));
     body.append(result);
     if (record.error) {
       const reason = document.createElement('div');
       reason.className = 'reason';
-      const key = `error:${record.error}`;
-      const why = language === 'en' || !(key in TEXTS.zh) ? record.message : t(key);
+      const key = `error:${record.code}`;
+      const why = language === 'en' || !(key in TEXTS.zh) ? record.error : t(key);
       reason.textContent = t(isEncoded(record) ? 'cannotEncode' : 'cannotRead', why);
       body.append(reason);
     }
@@ -312,7 +312,7 @@
     for (let i = 1; i < parts.length; i += 1) element.append(document.createElement('wbr'), parts[i]);
   }
 
-  const isEncoded = (record) => 'input' in record;
+  const isEncoded = (record) => 'link' in record;
   const resultOf = (record) => (isEncoded(record) ? record.link : (record.url ?? record.address));
 
   // Rows are shown 200 at a time: the first at once, the next when

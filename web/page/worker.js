@@ -61,8 +61,9 @@
     return chunks;
   }
 
-  // Making links: whole lines only, the rest kept for the next piece. After
-  // a UTF-8 byte-order mark every line is UTF-8, as on the command line.
+  // Making links: whole lines only, the rest kept for the next piece. Typed
+  // text is UTF-8, and so is every line after a UTF-8 byte-order mark; a
+  // file's other text is found out, as on the command line.
   function encodePiece(piece, last) {
     const size = put(piece, job.carry);
     const bytes = vantrel.HEAPU8.subarray(buffer, buffer + size);
@@ -74,14 +75,15 @@
       }
       job.bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
       start = job.bom ? 3 : 0;
+      const { format, charset } = job.options;
+      vantrel._vantrel_encode_begin(format, charset, job.bom || job.typed ? 2 : 0);
     }
     const end = last ? size : bytes.lastIndexOf(0x0a) + 1;
     const chunks = [];
     if (end > start) {
-      const { format, charset } = job.options;
       const line = job.line;
       for (let i = start; i < end; i += 1) if (bytes[i] === 0x0a) job.line += 1;
-      const records = result(vantrel._vantrel_encode(buffer + start, end - start, line, format, charset, job.bom ? 1 : 0));
+      const records = result(vantrel._vantrel_encode(buffer + start, end - start, line));
       // The records say which failed.
       const parsed = JSON.parse(decoder.decode(records));
       chunks.push([records, parsed.length, parsed.filter((r) => r.error).length]);
@@ -114,7 +116,7 @@
     return out;
   }
 
-  const resultOf = (record) => ('input' in record ? record.link : (record.url ?? record.address));
+  const resultOf = (record) => ('link' in record ? record.link : (record.url ?? record.address));
 
   function report(done) {
     const message = { type: done ? 'done' : 'progress', id: job.id, at: job.at, found: job.found, failed: job.failed };
@@ -177,7 +179,8 @@
     vantrel._vantrel_extract_begin(0, 0);
     vantrel._vantrel_extract_feed(buffer, size);
     vantrel._vantrel_extract_finish();
-    vantrel._vantrel_encode(buffer, put(addresses.slice(0, 300).join('\n'), 0), 1, 0, 1, 0);
+    vantrel._vantrel_encode_begin(0, 1, 0);
+    vantrel._vantrel_encode(buffer, put(addresses.slice(0, 300).join('\n'), 0), 1);
     postMessage({ type: 'warm' });
   }
 
@@ -191,9 +194,11 @@
     begin({ id, mode, options, firstRows, file, held: fromHeld }) {
       job = { id, mode, options, firstRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
       // Making links: the bytes of an unfinished line, whether the text began
-      // with a byte-order mark (null until its first bytes), the next line's number.
+      // with a byte-order mark (null until its first bytes), whether it was
+      // typed (UTF-8), the next line's number.
       job.carry = 0;
       job.bom = null;
+      job.typed = !file;
       job.line = 1;
       if (mode === 'read') vantrel._vantrel_extract_begin(options.charset, options.url ? 1 : 0);
       // Not waited for: the page's requests for rows are answered between pieces.

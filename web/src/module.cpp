@@ -13,7 +13,7 @@ using namespace vantrel;
 
 std::string result;
 std::unique_ptr<web::Extractor> extractor;
-GbkConverter gbk;
+std::unique_ptr<web::Encoder> encoder;
 std::size_t lastRecords = 0;
 std::size_t lastFailures = 0;
 
@@ -89,14 +89,23 @@ EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_finish()
     return result.c_str();
 }
 
-// Whole lines of addresses, numbered from `firstLine`; `utf8Text` after a
-// UTF-8 byte-order mark.
-EMSCRIPTEN_KEEPALIVE const char* vantrel_encode(const char* bytes, std::size_t size, double firstLine, int format,
-                                                int charset, int utf8Text)
+// A new text to encode: links of the chosen format, the addresses in them
+// in the chosen charset (1 GBK, 2 UTF-8), the text in the charset given
+// (0 found out, 1 GBK, 2 UTF-8: typed text, or after a byte-order mark).
+EMSCRIPTEN_KEEPALIVE void vantrel_encode_begin(int format, int charset, int text)
 {
+    encoder = std::make_unique<web::Encoder>(EncodeOptions{.format = chosenFormat(format),
+                                                           .text = chosenCharset(text),
+                                                           .link = charset == 2 ? Charset::Utf8 : Charset::Gbk});
+}
+
+// The text's next whole lines, in order, numbered from `firstLine`.
+EMSCRIPTEN_KEEPALIVE const char* vantrel_encode(const char* bytes, std::size_t size, double firstLine)
+{
+    if (!encoder)
+        vantrel_encode_begin(0, 1, 0);
     result.clear();
-    web::encodeLines(std::string_view(bytes, size), static_cast<std::uint64_t>(firstLine), chosenFormat(format),
-                     charset == 2 ? Charset::Utf8 : Charset::Gbk, utf8Text != 0, gbk, result);
+    encoder->encode(std::string_view(bytes, size), static_cast<std::uint64_t>(firstLine), result);
     return result.c_str();
 }
 

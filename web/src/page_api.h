@@ -1,6 +1,7 @@
 // What the page asks of the reader and the codec, as vantrel-cli's extract
-// and encode do it, with each result as a JSON record for the page's script.
-// Pure C++: built into the WebAssembly module, and natively for the tests.
+// and encode do it, with each result as the record `vantrel-cli --json`
+// writes (vantrel/record.h), without its "file". Pure C++: built into the
+// WebAssembly module, and natively for the tests.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +11,18 @@
 #include <vector>
 
 #include "vantrel/charset.h"
+#include "vantrel/encoder.h"
 #include "vantrel/reader.h"
+#include "vantrel/record.h"
 #include "vantrel/scanner.h"
 
 namespace vantrel::web {
 
 // Every link in a text that arrives in pieces cut anywhere, read as
-// `vantrel-cli extract` reads it. Each call appends a JSON array of the
-// records of the links that end in that piece:
-//   read:      {"line", "format", "address", "url" (with `url`), "charset", "repairs": [...]}
-//   not read:  {"line", "link", "format", "repairs": [...], "error": a key, "message": English}
-// A link too long to hold has a null "link" and the error "too-long".
+// `vantrel-cli extract --json` reads it. Each call appends a JSON array of
+// the records of the links that end in that piece; "input" only where the
+// link could not be read. A link too long to hold has a null "input" and the
+// code "too-long".
 class Extractor {
 public:
     Extractor(std::optional<Charset> charset, bool url);
@@ -39,22 +41,24 @@ private:
     LinkScanner scanner_;
     std::vector<FoundLink> found_;
     Reading reading_;
-    GbkConverter gbk_;
-    std::string address_;
+    RecordWriter writer_;
     std::size_t records_ = 0;
     std::size_t failures_ = 0;
 };
 
-// Encodes each line of `text` ("\n" or "\r\n" between lines; blank lines
-// give nothing) as `vantrel-cli encode --to format --charset charset` does:
-// a line is read as UTF-8 where it is valid UTF-8 or `utf8Text` says so, as
-// GBK otherwise. Appends a JSON array of records
-//   {"line", "input", "format", "link" (null on failure), "charset", "error": null or a key, "message"}
-// numbered from `firstLine`.
-void encodeLines(std::string_view text, std::uint64_t firstLine, LinkFormat format, Charset charset, bool utf8Text,
-                 GbkConverter& gbk, std::string& json);
+// The lines of one text in order, a run of whole lines at a time ("\n" or
+// "\r\n" between them), encoded as `vantrel-cli encode --json` encodes a
+// file: each call appends a JSON array of the records of the run's lines,
+// numbered from `firstLine`; blank lines give none.
+class Encoder {
+public:
+    explicit Encoder(const EncodeOptions& options);
+    void encode(std::string_view lines, std::uint64_t firstLine, std::string& json);
 
-// Appends bytes as a JSON string: UTF-8 as it is, U+FFFD for bytes that are not.
-void appendJsonString(std::string_view bytes, std::string& json);
+private:
+    LinkEncoder encoder_;
+    Encoding encoding_;
+    RecordWriter records_;
+};
 
 }  // namespace vantrel::web

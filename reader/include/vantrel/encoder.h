@@ -15,7 +15,8 @@
 // short GBK words are valid UTF-8 too ("小说" is the bytes of "С˵"). So the
 // encoder goes by what the input has proved so far, then by the line's own
 // evidence, in this order:
-//   - a UTF-8 byte-order mark at the start proves the input UTF-8;
+//   - a UTF-8 byte-order mark at the start says UTF-8, as options.text
+//     does: a line that is not UTF-8 is refused;
 //   - a line that is not valid UTF-8 is GBK, and proves the input GBK;
 //   - in an input proved GBK every line is GBK, in one proved UTF-8 every
 //     valid UTF-8 line is UTF-8;
