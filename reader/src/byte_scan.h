@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <string_view>
 
@@ -96,6 +97,25 @@ bool allBytesPass(std::string_view text) noexcept
     }
 #endif
     return std::all_of(text.begin(), text.end(), [](char c) { return Test::passes(static_cast<unsigned char>(c)); });
+}
+
+// How many bytes at the start of `text` pass the test: sixteen a step where
+// SSE2 is, a byte at a time after the last failure-free step.
+template <class Test>
+std::size_t passingPrefix(std::string_view text) noexcept
+{
+    std::size_t i = 0;
+#if VANTREL_SSE2
+    for (; i + 16 <= text.size(); i += 16) {
+        const auto failing = static_cast<unsigned>(
+            _mm_movemask_epi8(Test::rejected(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)))));
+        if (failing != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(failing));
+    }
+#endif
+    while (i < text.size() && Test::passes(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
 }
 
 }  // namespace vantrel::detail

@@ -299,10 +299,12 @@ void escapeHiddenCharacters(std::string& utf8, std::size_t from)
 {
     // Most addresses hold none: printable ASCII goes sixteen bytes a step,
     // and U+3000 to U+EFFF (lead bytes 0xE3 to 0xEE), most CJK text, holds none.
-    if (allBytesPass<PrintableAscii>(std::string_view(utf8).substr(from)))
-        return;
     const auto hiddenAt = [](std::string_view text, std::size_t i, std::size_t& length) {
         const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            length = 1;
+            return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
+        }
         if (b >= 0xE3 && b <= 0xEE && i + 3 <= text.size() && isContinuation(static_cast<unsigned char>(text[i + 1])) &&
             isContinuation(static_cast<unsigned char>(text[i + 2]))) {
             length = 3;
@@ -314,10 +316,14 @@ void escapeHiddenCharacters(std::string& utf8, std::size_t from)
     };
     std::size_t length = 0;
     std::size_t i = from;
-    while (i < utf8.size() && !hiddenAt(utf8, i, length))
+    for (;;) {
+        i += passingPrefix<PrintableAscii>(std::string_view(utf8).substr(i));
+        if (i == utf8.size())
+            return;
+        if (hiddenAt(utf8, i, length))
+            break;
         i += length;
-    if (i == utf8.size())
-        return;
+    }
     const std::string rest = utf8.substr(i);
     utf8.resize(i);
     for (std::size_t k = 0; k < rest.size(); k += length) {
