@@ -420,6 +420,33 @@ void appendUtf8(std::u16string_view utf16, std::string& utf8)
     appendUtf8FromUtf16(utf16, utf8);
 }
 
+std::size_t utf8ToUtf16(std::string_view utf8, char16_t* out, std::size_t room, std::size_t& written) noexcept
+{
+    std::size_t i = 0;
+    std::size_t units = 0;
+    // Room for one more character, a surrogate pair at most.
+    while (i < utf8.size() && units + 2 <= room) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out[units++] = b;
+            ++i;
+            continue;
+        }
+        char32_t c;
+        i += decodeUtf8(utf8, i, c);
+        if (c == NOT_UTF8) {
+            out[units++] = u'\uFFFD';
+        } else if (c < 0x10000) {
+            out[units++] = static_cast<char16_t>(c);
+        } else {
+            out[units++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out[units++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    written = units;
+    return i;
+}
+
 void appendPercentEncoded(char32_t character, std::string& out)
 {
     char bytes[detail::PERCENT_ENCODED_MAX];

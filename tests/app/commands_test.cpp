@@ -255,8 +255,9 @@ TEST(ShownText, ReadsUtf8AsUtf16InPieces)
     const Case cases[] = {
         {"", u""},
         {"http://srv/中文 😀.zip\r\n", u"http://srv/中文 😀.zip\r\n"},
-        // Not UTF-8: each such byte reads as U+FFFD.
-        {"a\xFF\xC0\xAF\xED\xA0\x80\xE4\xB8", u"a\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD"},
+        // Not UTF-8: each maximal run that is not reads as U+FFFD, the cut
+        // character at the end as one.
+        {"a\xFF\xC0\xAF\xED\xA0\x80\xE4\xB8", u"a\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD"},
         // A pair where a piece ends, a long ASCII run, Chinese across the next end.
         {std::string(piece - 1, 'a') + "😀" + std::string(piece, 'b') + "中文",
          std::u16string(piece - 1, u'a') + u"😀" + std::u16string(piece, u'b') + u"中文"},

@@ -57,6 +57,13 @@ void appendUtf8Replacing(std::string_view bytes, std::string& utf8);
 // Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
 void appendUtf8(std::u16string_view utf16, std::string& utf8);
 
+// UTF-8 to UTF-16 a piece at a time, for text too long to convert at once:
+// writes into `out`, which has room for `room` units (at least 2), the UTF-16
+// of as much of `utf8` as fits, never half a surrogate pair, with U+FFFD for
+// each maximal run that is not UTF-8 (as appendUtf8Replacing). Returns the
+// bytes it read; `written` is set to the units it wrote.
+std::size_t utf8ToUtf16(std::string_view utf8, char16_t* out, std::size_t room, std::size_t& written) noexcept;
+
 // Appends a character as its UTF-8 bytes, percent-encoded ("%E4%B8%AD"):
 // how a character that GBK cannot hold travels in a GBK address.
 void appendPercentEncoded(char32_t character, std::string& out);
