@@ -130,8 +130,12 @@ public:
 private:
     char* room(std::size_t size)
     {
+        // Made a little ahead of need: each record ends cut to what it
+        // wrote, so room made in proportion to the whole string would be
+        // zeroed again for every record. The string's capacity still grows
+        // geometrically.
         if (json_.size() - at_ < size)
-            json_.resize(std::max(2 * json_.size(), at_ + size + 4096));
+            json_.resize(at_ + size + 256);
         return json_.data() + at_;
     }
 
