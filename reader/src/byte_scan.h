@@ -64,6 +64,48 @@ struct AsciiWithoutZero {
 #endif
 };
 
+// What a JSON string holds as it is: no byte below 0x20, no quote and no
+// backslash.
+struct NoJsonEscape {
+    static bool passes(unsigned char b) noexcept { return b >= 0x20 && b != '"' && b != '\\'; }
+#if VANTREL_SSE2
+    static __m128i rejected(__m128i v) noexcept
+    {
+        const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // unsigned v <= 0x1F
+        return _mm_or_si128(
+            below, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    }
+#elif VANTREL_WASM_SIMD
+    static v128_t rejected(v128_t v) noexcept
+    {
+        return wasm_v128_or(
+            wasm_u8x16_lt(v, wasm_u8x16_splat(0x20)),
+            wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat('"')), wasm_i8x16_eq(v, wasm_i8x16_splat('\\'))));
+    }
+#endif
+};
+
+// The same, ASCII only: what needs neither an escape nor a check for UTF-8.
+struct PlainJsonAscii {
+    static bool passes(unsigned char b) noexcept { return b >= 0x20 && b < 0x80 && b != '"' && b != '\\'; }
+#if VANTREL_SSE2
+    static __m128i rejected(__m128i v) noexcept
+    {
+        // Signed comparison: bytes above 0x7F count as below 0x20.
+        return _mm_or_si128(
+            _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    }
+#elif VANTREL_WASM_SIMD
+    static v128_t rejected(v128_t v) noexcept
+    {
+        return wasm_v128_or(
+            wasm_i8x16_lt(v, wasm_i8x16_splat(0x20)),
+            wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat('"')), wasm_i8x16_eq(v, wasm_i8x16_splat('\\'))));
+    }
+#endif
+};
+
 // Sixteen bytes a step (two at once while 32 remain), the last step
 // overlapping those already seen; a byte at a time for shorter texts and
 // on other processors.
@@ -100,7 +142,7 @@ bool allBytesPass(std::string_view text) noexcept
 }
 
 // How many bytes at the start of `text` pass the test: sixteen a step where
-// SSE2 is, a byte at a time after the last failure-free step.
+// SSE2 or SIMD128 is, a byte at a time after the last failure-free step.
 template <class Test>
 std::size_t passingPrefix(std::string_view text) noexcept
 {
@@ -109,6 +151,12 @@ std::size_t passingPrefix(std::string_view text) noexcept
     for (; i + 16 <= text.size(); i += 16) {
         const auto failing = static_cast<unsigned>(
             _mm_movemask_epi8(Test::rejected(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)))));
+        if (failing != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(failing));
+    }
+#elif VANTREL_WASM_SIMD
+    for (; i + 16 <= text.size(); i += 16) {
+        const auto failing = static_cast<unsigned>(wasm_i8x16_bitmask(Test::rejected(wasm_v128_load(text.data() + i))));
         if (failing != 0)
             return i + static_cast<std::size_t>(std::countr_zero(failing));
     }

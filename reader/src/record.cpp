@@ -3,22 +3,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_scan.h"
+
 namespace vantrel {
 
 namespace {
 
-// JSON written through a pointer into the string, room made ahead and the
-// string cut to what was written at the end: in WebAssembly each of
-// std::string's appends is a call, which costs more than the reading itself.
+// JSON written through a pointer into scratch space that keeps its size
+// from one record to the next, then appended to the caller's string in one
+// copy: in WebAssembly each of std::string's appends is a call, which costs
+// more than the reading itself, and room made in the string itself would be
+// zeroed again for every record.
 class JsonOut {
 public:
-    explicit JsonOut(std::string& json)
+    JsonOut(std::string& json, std::string& scratch)
         : json_(json)
-        , at_(json.size())
+        , scratch_(scratch)
     {}
     JsonOut(const JsonOut&) = delete;
     JsonOut& operator=(const JsonOut&) = delete;
-    ~JsonOut() { json_.resize(at_); }
+    ~JsonOut() { json_.append(scratch_.data(), at_); }
 
     void raw(std::string_view text)
     {
@@ -44,68 +48,51 @@ public:
     // Bytes as a JSON string: UTF-8 as it is, U+FFFD for bytes that are not.
     void string(std::string_view bytes)
     {
-        if (!isValidUtf8(bytes)) {
+        // Most strings are ASCII with nothing to escape: copied whole.
+        std::size_t i = detail::passingPrefix<detail::PlainJsonAscii>(bytes);
+        if (i < bytes.size() && !isValidUtf8(bytes.substr(i))) {
             std::string utf8;
             appendUtf8Replacing(bytes, utf8);
             string(utf8);
             return;
         }
-        static constexpr char HEX[] = "0123456789abcdef";
-        // At most six bytes for each, and the quotes.
-        char* const start = room(6 * bytes.size() + 2);
+        // At most six bytes for each of the rest, and the quotes.
+        char* const start = room(i + 6 * (bytes.size() - i) + 2);
         char* p = start;
         *p++ = '"';
-        // Eight bytes at a time while none of them needs an escape: none below
-        // 0x20, none a quote or a backslash (the tests borrow only from a byte
-        // that matched, so a false match only sends eight bytes the slow way).
-        constexpr std::uint64_t ONES = 0x0101010101010101;
-        constexpr std::uint64_t HIGHS = 0x8080808080808080;
-        const auto zeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
-        std::size_t i = 0;
-        for (; i + 8 <= bytes.size(); i += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, bytes.data() + i, 8);
-            if (((v - ONES * 0x20) & ~v & HIGHS) | zeroByte(v ^ (ONES * '"')) | zeroByte(v ^ (ONES * '\\')))
-                break;
-            std::memcpy(p, &v, 8);
-            p += 8;
-        }
-        for (const char c : bytes.substr(i)) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b >= 0x20 && c != '"' && c != '\\') {
-                *p++ = c;
-                continue;
-            }
-            *p++ = '\\';
-            switch (c) {
-            case '"':
-            case '\\': *p++ = c; break;
-            case '\b': *p++ = 'b'; break;
-            case '\f': *p++ = 'f'; break;
-            case '\n': *p++ = 'n'; break;
-            case '\r': *p++ = 'r'; break;
-            case '\t': *p++ = 't'; break;
-            default: {
-                const char escape[] = {'u', '0', '0', HEX[b >> 4], HEX[b & 0xF]};
-                std::memcpy(p, escape, sizeof escape);
-                p += sizeof escape;
-            }
-            }
+        std::memcpy(p, bytes.data(), i);
+        p += i;
+        while (i < bytes.size()) {
+            const std::size_t run = detail::passingPrefix<detail::NoJsonEscape>(bytes.substr(i));
+            std::memcpy(p, bytes.data() + i, run);
+            p += run;
+            i += run;
+            if (i < bytes.size())
+                p = escape(bytes[i++], p);
         }
         *p++ = '"';
         at_ += static_cast<std::size_t>(p - start);
     }
+    // `,"name":`, the name a constant of ours that needs no escape.
     void key(std::string_view name)
     {
-        put(',');
-        put('"');
-        raw(name);
-        raw("\":");
+        char* p = room(name.size() + 4);
+        *p++ = ',';
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '"';
+        *p = ':';
+        at_ += name.size() + 4;
     }
     void stringOrNull(std::optional<std::string_view> text) { text ? string(*text) : null(); }
 
     void repairs(Repairs repairs)
     {
+        if (repairs.empty()) {
+            raw(",\"repairs\":[]");
+            return;
+        }
         key("repairs");
         put('[');
         bool first = true;
@@ -120,6 +107,10 @@ public:
     // The last two keys, and the record's end.
     void error(std::string_view error, std::string_view code)
     {
+        if (error.empty() && code.empty()) {
+            raw(",\"error\":null,\"code\":null}");
+            return;
+        }
         key("error");
         error.empty() ? null() : string(error);
         key("code");
@@ -128,19 +119,40 @@ public:
     }
 
 private:
+    static char* escape(char c, char* p)
+    {
+        static constexpr char HEX[] = "0123456789abcdef";
+        *p++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\': *p++ = c; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        default: {
+            const auto b = static_cast<unsigned char>(c);
+            const char escape[] = {'u', '0', '0', HEX[b >> 4], HEX[b & 0xF]};
+            std::memcpy(p, escape, sizeof escape);
+            p += sizeof escape;
+        }
+        }
+        return p;
+    }
+
     char* room(std::size_t size)
     {
-        // Made a little ahead of need: each record ends cut to what it
-        // wrote, so room made in proportion to the whole string would be
-        // zeroed again for every record. The string's capacity still grows
-        // geometrically.
-        if (json_.size() - at_ < size)
-            json_.resize(at_ + size + 256);
-        return json_.data() + at_;
+        // Grown geometrically and never cut back, so that it is zeroed only
+        // when it grows.
+        if (scratch_.size() - at_ < size)
+            scratch_.resize(std::max(2 * scratch_.size(), at_ + size + 256));
+        return scratch_.data() + at_;
     }
 
     std::string& json_;
-    std::size_t at_;
+    std::string& scratch_;
+    std::size_t at_ = 0;
 };
 
 void openRecord(JsonOut& out, const RecordPlace& at, std::optional<std::string_view> input, bool withInput = true)
@@ -168,13 +180,14 @@ std::string_view formatOf(LinkFormat format)
 
 void RecordWriter::appendString(std::string_view bytes, std::string& json)
 {
-    JsonOut(json).string(bytes);
+    std::string scratch;
+    JsonOut(json, scratch).string(bytes);
 }
 
 void RecordWriter::reading(const RecordPlace& at, std::string_view input, const Reading& reading, bool url,
                            std::string& json, bool asAddress)
 {
-    JsonOut out(json);
+    JsonOut out(json, scratch_);
     openRecord(out, at, input, !linkOnlyOnFailure_ || !reading.ok());
     out.key("format");
     reading.format == LinkFormat::None ? out.null() : out.string(formatName(reading.format));
@@ -210,7 +223,7 @@ void RecordWriter::encoding(const RecordPlace& at, std::string_view input, LinkF
         failure(at, input, format, true, errorMessage(encoding.error), errorKey(encoding.error), json);
         return;
     }
-    JsonOut out(json);
+    JsonOut out(json, scratch_);
     openRecord(out, at, input);
     out.key("format");
     out.string(formatOf(format));
@@ -231,7 +244,7 @@ void RecordWriter::failure(const RecordPlace& at, std::optional<std::string_view
                            std::optional<LinkFormat> format, bool withLink, std::string_view error,
                            std::string_view code, std::string& json)
 {
-    JsonOut out(json);
+    JsonOut out(json, scratch_);
     openRecord(out, at, input);
     out.key("format");
     format ? out.string(formatOf(*format)) : out.null();

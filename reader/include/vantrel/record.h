@@ -69,6 +69,7 @@ private:
     bool linkOnlyOnFailure_;
     GbkConverter gbk_;
     std::string text_;
+    std::string scratch_;  // each record is written here first
 };
 
 }  // namespace vantrel
