@@ -44,6 +44,14 @@ elseif(EMSCRIPTEN)
     add_compile_options(-msimd128 -mbulk-memory)
     add_link_options(-msimd128 -mbulk-memory)
 endif()
+if(EMSCRIPTEN)
+    # The module is one program: optimised whole at link time, with the C
+    # library's LTO build (which emscripten ships), so that the reader's
+    # many small steps inline across the codec, the reader and the page.
+    # Full LTO: emscripten ships no ThinLTO build of its libraries.
+    add_compile_options(-flto)
+    add_link_options(-flto)
+endif()
 
 if(PROJECT_IS_TOP_LEVEL)
     set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
