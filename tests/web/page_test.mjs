@@ -324,7 +324,8 @@ test('10,000 links: every one read, the page answering between pieces', async ()
   assert.equal(await text(page, '#more'), '显示后 200 条（还有 9800 条）');
   // Pressed where it stands (a click from puppeteer would scroll it into view first).
   await page.$eval('#more', (e) => e.click());
-  assert.equal(await shown(), 400);
+  // The worker sends the next rows when asked for them.
+  await page.waitForFunction(() => document.querySelectorAll('#list > li.ok').length === 400);
   await page.$eval('#more', (e) => e.scrollIntoView());
   await page.waitForFunction(() => document.querySelectorAll('#list > li').length === 600);
   await page.click('#copyAll');

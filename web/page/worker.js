@@ -1,8 +1,9 @@
 'use strict';
 // The page's worker: the module reads the text here, piece by piece, so that
 // the page itself never waits for it. It keeps every result (as the module's
-// JSON, read only when asked for) and tells the page how far it got; the page
-// asks for the rows it shows and for the text of all results to copy.
+// JSON, with where each record begins: a record is read only when asked for)
+// and tells the page how far it got; the page asks for the rows it shows and
+// for the text of all results to copy.
 // createVantrel comes from the module's loader, which stands before this.
 (() => {
   let vantrel = null;
@@ -29,9 +30,18 @@
     return buffer;
   }
 
-  // The last call's records, copied out of the module's memory as they are.
+  // The last call's records, which stay in the module's memory until the
+  // next text begins: where they are, where each begins, how many failed.
   function result(pointer) {
-    return vantrel.HEAPU8.slice(pointer, pointer + vantrel._vantrel_result_size());
+    const count = vantrel._vantrel_result_records();
+    const starts = vantrel._vantrel_result_starts() >> 2;
+    return {
+      at: pointer,
+      size: vantrel._vantrel_result_size(),
+      starts: vantrel.HEAPU32.slice(starts, starts + count),
+      count,
+      failed: vantrel._vantrel_result_failures(),
+    };
   }
 
   // A piece's bytes into the module's memory: a string is written as UTF-8
@@ -50,14 +60,10 @@
   function extractPiece(piece, last) {
     const chunks = [];
     if (piece.length) {
-      const size = put(piece, 0);
-      const records = result(vantrel._vantrel_extract_feed(buffer, size));
-      chunks.push([records, vantrel._vantrel_result_records(), vantrel._vantrel_result_failures()]);
+      const size = put(piece, 0); // first: it may move the buffer
+      chunks.push(result(vantrel._vantrel_extract_feed(buffer, size)));
     }
-    if (last) {
-      const records = result(vantrel._vantrel_extract_finish());
-      chunks.push([records, vantrel._vantrel_result_records(), vantrel._vantrel_result_failures()]);
-    }
+    if (last) chunks.push(result(vantrel._vantrel_extract_finish()));
     return chunks;
   }
 
@@ -83,10 +89,7 @@
     if (end > start) {
       const line = job.line;
       for (let i = start; i < end; i += 1) if (bytes[i] === 0x0a) job.line += 1;
-      const records = result(vantrel._vantrel_encode(buffer + start, end - start, line));
-      // The records say which failed.
-      const parsed = JSON.parse(decoder.decode(records));
-      chunks.push([records, parsed.length, parsed.filter((r) => r.error).length]);
+      chunks.push(result(vantrel._vantrel_encode(buffer + start, end - start, line)));
     }
     // The unfinished line moves to the front for the next piece.
     vantrel.HEAPU8.copyWithin(buffer, buffer + end, buffer + size);
@@ -94,10 +97,11 @@
     return chunks;
   }
 
-  // The records of one chunk, read when first asked for.
-  function recordsOf(chunk) {
-    if (!chunk.records) chunk.records = JSON.parse(decoder.decode(chunk.bytes));
-    return chunk.records;
+  // Records from..to-1 of one chunk, read from their own bytes alone.
+  function recordsOf(chunk, from = 0, to = chunk.count) {
+    if (from >= to) return [];
+    const end = to < chunk.count ? chunk.starts[to] - 1 : chunk.size - 1; // less "," or "]"
+    return JSON.parse(`[${decoder.decode(vantrel.HEAPU8.subarray(chunk.at + chunk.starts[from], chunk.at + end))}]`);
   }
 
   // Records from..from+count of the job, each with its index.
@@ -107,9 +111,9 @@
     for (const chunk of job.chunks) {
       if (out.length >= count) break;
       if (first + chunk.count > from) {
-        const records = recordsOf(chunk);
-        for (let i = Math.max(0, from - first); i < records.length && out.length < count; i += 1)
-          out.push({ ...records[i], index: first + i });
+        const start = Math.max(0, from - first);
+        const records = recordsOf(chunk, start, Math.min(chunk.count, start + count - out.length));
+        for (const [i, record] of records.entries()) out.push({ ...record, index: first + start + i });
       }
       first += chunk.count;
     }
@@ -132,33 +136,42 @@
 
   function take(piece, last) {
     const chunks = job.mode === 'read' ? extractPiece(piece, last) : encodePiece(piece, last);
-    for (const [bytes, count, failed] of chunks) {
-      if (!count) continue;
-      job.chunks.push({ bytes, count, records: null });
-      job.found += count;
-      job.failed += failed;
+    for (const chunk of chunks) {
+      if (!chunk.count) continue;
+      job.chunks.push(chunk);
+      job.found += chunk.count;
+      job.failed += chunk.failed;
     }
     job.at += piece.length;
     report(last);
   }
 
-  // A file is read here, a piece at a time, the next piece read while the
-  // module reads this one: a megabyte first, for the first rows at once, then
-  // larger pieces.
+  // A file is read here, a piece at a time, with the next pieces read while
+  // the module reads this one: a small piece first, for the first rows at
+  // once, then pieces of a megabyte, which the module reads from the
+  // processor's cache, several of them asked for ahead.
+  const FIRST_PIECE = 1 << 18;
+  const PIECE = 1 << 20;
+  const AHEAD = 4;
   async function readFile(id, file) {
-    const read = (at, size) => file.slice(at, at + size).arrayBuffer();
-    let size = 1 << 20;
-    let next = read(0, size);
+    const reads = [];
+    let asked = 0;
+    const askMore = () => {
+      while (reads.length < AHEAD && asked < file.size) {
+        const size = asked ? PIECE : FIRST_PIECE;
+        reads.push(file.slice(asked, asked + size).arrayBuffer());
+        asked += size;
+      }
+    };
+    askMore();
     for (let at = 0; ; ) {
-      const piece = new Uint8Array(await next);
+      const piece = new Uint8Array(await reads.shift());
       if (job?.id !== id) return;
-      const end = at + piece.length;
-      const last = end >= file.size;
-      size = Math.min(size * 4, 1 << 22);
-      if (!last) next = read(end, size);
+      askMore();
+      at += piece.length;
+      const last = at >= file.size;
       take(piece, last);
       if (last) return;
-      at = end;
     }
   }
 
@@ -180,7 +193,8 @@
     vantrel._vantrel_extract_feed(buffer, size);
     vantrel._vantrel_extract_finish();
     vantrel._vantrel_encode_begin(0, 1, 0);
-    vantrel._vantrel_encode(buffer, put(addresses.slice(0, 300).join('\n'), 0), 1);
+    const lines = put(addresses.slice(0, 300).join('\n'), 0);
+    vantrel._vantrel_encode(buffer, lines, 1);
     postMessage({ type: 'warm' });
   }
 

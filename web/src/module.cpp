@@ -1,9 +1,12 @@
-// The functions the page's script calls. Each returns a JSON array in
-// memory the module keeps until the next call, vantrel_result_size() bytes
-// long; the script reads it at once.
+// The functions the page's script calls. Each returns a JSON array,
+// vantrel_result_size() bytes long, in memory the module keeps until the
+// next text begins (vantrel_extract_begin, vantrel_encode_begin): the script
+// reads the records it shows from there, and copies none.
 #include <emscripten/emscripten.h>
 
 #include <memory>
+#include <string>
+#include <deque>
 
 #include "page_api.h"
 
@@ -11,11 +14,28 @@ namespace {
 
 using namespace vantrel;
 
-std::string result;
+// The results of the text under way, one for each call.
+std::deque<std::string> results;  // which never moves a result it holds
+
+// A new result, for a call given `size` bytes: room for about as many, as
+// a page full of links gives; cut to size where far fewer came.
+std::string& newResult(std::size_t size)
+{
+    std::string& result = results.emplace_back();
+    result.reserve(size + size / 8);
+    return result;
+}
+
+const char* keep(std::string& result)
+{
+    if (result.capacity() > 2 * result.size() + 4096)
+        result.shrink_to_fit();
+    return result.c_str();
+}
 std::unique_ptr<web::Extractor> extractor;
 std::unique_ptr<web::Encoder> encoder;
-std::size_t lastRecords = 0;
-std::size_t lastFailures = 0;
+web::Batch finished;  // the last call's counts, once its extractor is gone
+const web::Batch* last = &finished;
 
 // 0 detected, 1 GBK, 2 UTF-8: the page's charset choice.
 std::optional<Charset> chosenCharset(int choice)
@@ -44,26 +64,36 @@ extern "C" {
 // looking for its end.
 EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_size()
 {
-    return result.size();
+    return results.empty() ? 0 : results.back().size();
 }
 
-// How many records the last extract call gave, and how many of them are
-// failures, so that the page counts without reading them.
+// How many records the last call gave, and how many of them are failures,
+// so that the page counts without reading them.
 EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_records()
 {
-    return extractor ? extractor->records() : lastRecords;
+    return last->records();
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_failures()
 {
-    return extractor ? extractor->failures() : lastFailures;
+    return last->failures();
+}
+
+// Where each of those records begins in the result, counted from its "[":
+// vantrel_result_records() numbers of 32 bits, so that the page reads only
+// the records it shows.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* vantrel_result_starts()
+{
+    return last->starts().data();
 }
 
 // A new text to search: links are read with the charset chosen, and with
 // `url` their addresses come as URLs too.
 EMSCRIPTEN_KEEPALIVE void vantrel_extract_begin(int charset, int url)
 {
+    results.clear();
     extractor = std::make_unique<web::Extractor>(chosenCharset(charset), url != 0);
+    last = extractor.get();
 }
 
 // The next piece of the text, cut anywhere: the links that end in it.
@@ -71,9 +101,10 @@ EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_feed(const char* bytes, std::si
 {
     if (!extractor)
         vantrel_extract_begin(0, 0);
-    result.clear();
+    std::string& result = newResult(size);
     extractor->feed(std::string_view(bytes, size), result);
-    return result.c_str();
+    last = extractor.get();
+    return keep(result);
 }
 
 // The end of the text: the link that ran to it, if any.
@@ -81,12 +112,12 @@ EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_finish()
 {
     if (!extractor)
         vantrel_extract_begin(0, 0);
-    result.clear();
+    std::string& result = newResult(0);
     extractor->finish(result);
-    lastRecords = extractor->records();
-    lastFailures = extractor->failures();
+    finished = *extractor;
+    last = &finished;
     extractor.reset();
-    return result.c_str();
+    return keep(result);
 }
 
 // A new text to encode: links of the chosen format, the addresses in them
@@ -94,9 +125,11 @@ EMSCRIPTEN_KEEPALIVE const char* vantrel_extract_finish()
 // (0 found out, 1 GBK, 2 UTF-8: typed text, or after a byte-order mark).
 EMSCRIPTEN_KEEPALIVE void vantrel_encode_begin(int format, int charset, int text)
 {
+    results.clear();
     encoder = std::make_unique<web::Encoder>(EncodeOptions{.format = chosenFormat(format),
                                                            .text = chosenCharset(text),
                                                            .link = charset == 2 ? Charset::Utf8 : Charset::Gbk});
+    last = encoder.get();
 }
 
 // The text's next whole lines, in order, numbered from `firstLine`.
@@ -104,9 +137,11 @@ EMSCRIPTEN_KEEPALIVE const char* vantrel_encode(const char* bytes, std::size_t s
 {
     if (!encoder)
         vantrel_encode_begin(0, 1, 0);
-    result.clear();
+    // Each line's record holds the line and its link: about three times as many bytes.
+    std::string& result = newResult(3 * size);
     encoder->encode(std::string_view(bytes, size), static_cast<std::uint64_t>(firstLine), result);
-    return result.c_str();
+    last = encoder.get();
+    return keep(result);
 }
 
 }  // extern "C"

@@ -12,13 +12,23 @@ bool isBareScheme(std::string_view link)
     return separator != std::string_view::npos && separator + 2 == link.size();
 }
 
-void nextRecord(std::string& json)
+}  // namespace
+
+void Batch::open(std::string& json)
 {
-    if (json.back() != '[')
-        json += ',';
+    json += '[';
+    base_ = json.size() - 1;
+    starts_.clear();
+    failures_ = 0;
 }
 
-}  // namespace
+void Batch::next(std::string& json, bool failure)
+{
+    if (!starts_.empty())
+        json += ',';
+    starts_.push_back(static_cast<std::uint32_t>(json.size() - base_));
+    failures_ += failure ? 1u : 0u;
+}
 
 Extractor::Extractor(std::optional<Charset> charset, bool url)
     : options_{.strict = false, .charset = charset}
@@ -40,23 +50,17 @@ void Extractor::finish(std::string& json)
 
 void Extractor::write(std::string& json)
 {
-    json += '[';
-    records_ = 0;
-    failures_ = 0;
+    open(json);
     for (const FoundLink& f : found_) {
         if (f.tooLong) {
-            ++records_;
-            ++failures_;
-            nextRecord(json);
+            next(json, true);
             writer_.failure({{}, f.line}, std::nullopt, std::nullopt, false, FOUND_LINK_TOO_LONG, TOO_LONG, json);
             continue;
         }
         if (isBareScheme(f.link))
             continue;
         readLink(f.link, reading_, options_);
-        ++records_;
-        failures_ += reading_.ok() ? 0u : 1u;
-        nextRecord(json);
+        next(json, !reading_.ok());
         writer_.reading({{}, f.line}, f.link, reading_, url_, json);
     }
     json += ']';
@@ -69,7 +73,7 @@ Encoder::Encoder(const EncodeOptions& options)
 
 void Encoder::encode(std::string_view lines, std::uint64_t firstLine, std::string& json)
 {
-    json += '[';
+    open(json);
     std::uint64_t number = firstLine;
     for (std::size_t start = 0; start <= lines.size(); ++number) {
         std::size_t end = lines.find('\n', start);
@@ -82,7 +86,7 @@ void Encoder::encode(std::string_view lines, std::uint64_t firstLine, std::strin
         encoder_.encode(line, encoding_);
         if (encoding_.blank)
             continue;
-        nextRecord(json);
+        next(json, !encoding_.ok());
         records_.encoding({{}, number}, line, encoder_.options().format, encoding_, json);
     }
     json += ']';

@@ -18,20 +18,36 @@
 
 namespace vantrel::web {
 
+// What the last call wrote: how many records, how many of them failures,
+// and where each begins in its JSON, so that the page counts without reading
+// the records and reads only those it shows.
+class Batch {
+public:
+    std::size_t records() const { return starts_.size(); }
+    std::size_t failures() const { return failures_; }
+    const std::vector<std::uint32_t>& starts() const { return starts_; }
+
+protected:
+    void open(std::string& json);
+    // Before each record: its separator, and where it begins.
+    void next(std::string& json, bool failure);
+
+private:
+    std::size_t base_ = 0;
+    std::vector<std::uint32_t> starts_;
+    std::size_t failures_ = 0;
+};
+
 // Every link in a text that arrives in pieces cut anywhere, read as
 // `vantrel-cli extract --json` reads it. Each call appends a JSON array of
 // the records of the links that end in that piece; "input" only where the
 // link could not be read. A link too long to hold has a null "input" and the
 // code "too-long".
-class Extractor {
+class Extractor : public Batch {
 public:
     Extractor(std::optional<Charset> charset, bool url);
     void feed(std::string_view piece, std::string& json);
     void finish(std::string& json);
-    // How many records the last call wrote, and how many of them are failures:
-    // the page counts without reading the records.
-    std::size_t records() const { return records_; }
-    std::size_t failures() const { return failures_; }
 
 private:
     void write(std::string& json);
@@ -42,15 +58,13 @@ private:
     std::vector<FoundLink> found_;
     Reading reading_;
     RecordWriter writer_;
-    std::size_t records_ = 0;
-    std::size_t failures_ = 0;
 };
 
 // The lines of one text in order, a run of whole lines at a time ("\n" or
 // "\r\n" between them), encoded as `vantrel-cli encode --json` encodes a
 // file: each call appends a JSON array of the records of the run's lines,
 // numbered from `firstLine`; blank lines give none.
-class Encoder {
+class Encoder : public Batch {
 public:
     explicit Encoder(const EncodeOptions& options);
     void encode(std::string_view lines, std::uint64_t firstLine, std::string& json);
