@@ -414,7 +414,7 @@
       if (data.rows) appendRecords(data.rows, data.from);
       else showRows();
       if (data.type === 'progress') {
-        setStatus('working', Math.floor((data.at * 100) / size));
+        setStatus('working', Math.floor((data.at * 100) / (data.of || size)));
         return;
       }
       const [done, none] = mode() === 'read' ? ['doneRead', 'noneFound'] : ['doneEncode', 'noneToEncode'];

@@ -8,7 +8,7 @@
 (() => {
   let vantrel = null;
   let job = null; // the conversion under way or last done
-  let held = ''; // a long paste, which the page keeps out of its text box
+  let held = new Uint8Array(); // a long paste, which the page keeps out of its text box, as UTF-8
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
@@ -44,8 +44,9 @@
     };
   }
 
-  // A piece's bytes into the module's memory: a string is written as UTF-8
-  // straight into it, bytes copied. Returns the byte count.
+  // A piece's bytes into the module's memory after the `at` bytes there: a
+  // string is written as UTF-8 straight into it, bytes copied. Returns the
+  // byte count.
   function put(piece, at) {
     if (typeof piece === 'string') {
       const pointer = space(at + piece.length * 3, at);
@@ -56,13 +57,11 @@
     return at + piece.length;
   }
 
-  // Reading: each piece fed as it comes; the links that end in it come back.
-  function extractPiece(piece, last) {
+  // Reading: the bytes gathered so far fed; the links that end in them come back.
+  function extractPending(last) {
     const chunks = [];
-    if (piece.length) {
-      const size = put(piece, 0); // first: it may move the buffer
-      chunks.push(result(vantrel._vantrel_extract_feed(buffer, size)));
-    }
+    if (job.pending) chunks.push(result(vantrel._vantrel_extract_feed(buffer, job.pending)));
+    job.pending = 0;
     if (last) chunks.push(result(vantrel._vantrel_extract_finish()));
     return chunks;
   }
@@ -70,15 +69,12 @@
   // Making links: whole lines only, the rest kept for the next piece. Typed
   // text is UTF-8, and so is every line after a UTF-8 byte-order mark; a
   // file's other text is found out, as on the command line.
-  function encodePiece(piece, last) {
-    const size = put(piece, job.carry);
+  function encodePending(last) {
+    const size = job.pending;
     const bytes = vantrel.HEAPU8.subarray(buffer, buffer + size);
     let start = 0;
     if (job.bom === null) {
-      if (size < 3 && !last) {
-        job.carry = size;
-        return [];
-      }
+      if (size < 3 && !last) return [];
       job.bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
       start = job.bom ? 3 : 0;
       const { format, charset } = job.options;
@@ -93,7 +89,7 @@
     }
     // The unfinished line moves to the front for the next piece.
     vantrel.HEAPU8.copyWithin(buffer, buffer + end, buffer + size);
-    job.carry = size - end;
+    job.pending = size - end;
     return chunks;
   }
 
@@ -123,7 +119,8 @@
   const resultOf = (record) => ('link' in record ? record.link : (record.url ?? record.address));
 
   function report(done) {
-    const message = { type: done ? 'done' : 'progress', id: job.id, at: job.at, found: job.found, failed: job.failed };
+    const message = { type: done ? 'done' : 'progress', id: job.id, at: job.at, of: job.total, found: job.found };
+    message.failed = job.failed;
     // The first rows as they come, for the page to show while the rest is read.
     const shown = Math.min(job.found, job.firstRows);
     if (shown > job.sent) {
@@ -134,44 +131,52 @@
     postMessage(message);
   }
 
-  function take(piece, last) {
-    const chunks = job.mode === 'read' ? extractPiece(piece, last) : encodePiece(piece, last);
+  // A piece added to the bytes not yet read (those of an unfinished line,
+  // when making links), and how far the text came.
+  function add(piece) {
+    job.pending = put(piece, job.pending);
+    job.at += piece.length;
+  }
+
+  // The bytes gathered read, and the page told.
+  function flush(last) {
+    const chunks = job.mode === 'read' ? extractPending(last) : encodePending(last);
     for (const chunk of chunks) {
       if (!chunk.count) continue;
       job.chunks.push(chunk);
       job.found += chunk.count;
       job.failed += chunk.failed;
     }
-    job.at += piece.length;
     report(last);
   }
 
-  // A file is read here, a piece at a time, with the next pieces read while
-  // the module reads this one: a small piece first, for the first rows at
-  // once, then pieces of a megabyte, which the module reads from the
-  // processor's cache, several of them asked for ahead.
+  function take(piece, last) {
+    add(piece);
+    flush(last);
+  }
+
+  // Pieces are read when a piece's worth has gathered: a small piece first,
+  // for the first rows at once, then pieces of a megabyte, which the module
+  // reads from the processor's cache.
   const FIRST_PIECE = 1 << 18;
   const PIECE = 1 << 20;
-  const AHEAD = 4;
+  function gather(piece, last) {
+    add(piece);
+    if (last || job.pending >= (job.at > FIRST_PIECE ? PIECE : FIRST_PIECE)) flush(last);
+  }
+
+  // A file is read here as the browser streams it, which reads ahead while
+  // the module reads; each part is put in the module's memory as it comes.
   async function readFile(id, file) {
-    const reads = [];
-    let asked = 0;
-    const askMore = () => {
-      while (reads.length < AHEAD && asked < file.size) {
-        const size = asked ? PIECE : FIRST_PIECE;
-        reads.push(file.slice(asked, asked + size).arrayBuffer());
-        asked += size;
+    const reader = file.stream().getReader();
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (job?.id !== id) {
+        reader.cancel().catch(() => {});
+        return;
       }
-    };
-    askMore();
-    for (let at = 0; ; ) {
-      const piece = new Uint8Array(await reads.shift());
-      if (job?.id !== id) return;
-      askMore();
-      at += piece.length;
-      const last = at >= file.size;
-      take(piece, last);
-      if (last) return;
+      gather(value ?? new Uint8Array(), done);
+      if (done) return;
     }
   }
 
@@ -207,10 +212,14 @@
     },
     begin({ id, mode, options, firstRows, file, held: fromHeld }) {
       job = { id, mode, options, firstRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
-      // Making links: the bytes of an unfinished line, whether the text began
-      // with a byte-order mark (null until its first bytes), whether it was
-      // typed (UTF-8), the next line's number.
-      job.carry = 0;
+      // What `at` counts up to, where the worker knows it: bytes of a file or
+      // of the paste held; of what the page sends, it knows the size itself.
+      job.total = file ? file.size : fromHeld ? held.length : 0;
+      // The bytes in the module's memory not yet read (when making links,
+      // those of an unfinished line), whether the text began with a
+      // byte-order mark (null until its first bytes), whether it was typed
+      // (UTF-8), the next line's number.
+      job.pending = 0;
       job.bom = null;
       job.typed = !file;
       job.line = 1;
@@ -218,21 +227,21 @@
       // Not waited for: the page's requests for rows are answered between pieces.
       if (file)
         readFile(id, file).catch((error) => postMessage({ type: 'error', id, message: error?.message ?? String(error) }));
-      // The paste held here, a piece at a time, each written as UTF-8 into
-      // the module's memory; none ends between the halves of a surrogate pair.
+      // The paste held here, in pieces as a file's.
       for (let at = 0; fromHeld && at < held.length; ) {
-        let end = Math.min(held.length, at + (1 << 20));
-        const last = held.charCodeAt(end - 1);
-        if (end < held.length && last >= 0xd800 && last < 0xdc00) end -= 1;
-        take(held.slice(at, end), end === held.length);
+        const end = Math.min(held.length, at + (at ? PIECE : FIRST_PIECE));
+        take(held.subarray(at, end), end === held.length);
         at = end;
       }
     },
+    // Made UTF-8 as it comes, before it is converted: half the memory of the
+    // string for most text, and the conversion reads bytes, as from a file.
     hold({ text }) {
-      held = text;
+      held = encoder.encode(text);
     },
-    piece({ id, text, last }) {
-      if (job?.id === id) take(text, last);
+    // The next piece of what the page sends: typed text, or a file's bytes.
+    piece({ id, text, bytes, last }) {
+      if (job?.id === id) gather(text ?? bytes, last);
     },
     rows({ id, from, count }) {
       if (job?.id === id) postMessage({ type: 'rows', id, from, rows: rows(from, count) });
