@@ -1,7 +1,9 @@
 // The offline page's figures: its size, the time from loading it to the
 // first possible conversion in headless Chromium, and for 10,000 links and a
 // 20 MB page: links read per second in the page beside the native
-// vantrel-cli extract on the same file (one thread), the time from Convert to
+// vantrel-cli extract on the same file (one thread; and with --json, which
+// writes the records the page makes), each less its own time on one link,
+// the time from Convert to
 // the first progress shown, for the file opened and for the text pasted, and
 // the longest main-thread task while converting. Medians, with the range in
 // brackets.
@@ -160,45 +162,62 @@ async function pageRun(input, pasted, afterWarmUp) {
   });
   await page.close();
   if (result.read !== input.links) throw new Error(`the page read ${result.read} of ${input.links} links`);
-  return { rate: (input.links * 1000) / result.ms, pasteMs, ...result };
+  return { pasteMs, ...result };
 }
 
 // The command's time on the file less its time on one link: its start-up
 // (loading, ICU) does not count, as the page's does not. On a machine busy
 // with other work, the best of several runs is the steadiest figure.
-function cliSeconds(file) {
+function cliSeconds(file, json = false) {
   const start = process.hrtime.bigint();
-  const result = spawnSync(cli, ['extract', file], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const result = spawnSync(cli, ['extract', ...(json ? ['--json'] : []), file], { stdio: ['ignore', 'ignore', 'inherit'] });
   if (result.status !== 0) throw new Error(`vantrel-cli extract: status ${result.status}`);
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 const startup = [];
-for (let i = 0; i < 15; i += 1) startup.push(cliSeconds(oneFile));
+const jsonStartup = [];
+for (let i = 0; i < 15; i += 1) {
+  startup.push(cliSeconds(oneFile));
+  jsonStartup.push(cliSeconds(oneFile, true));
+}
 const cliStartup = Math.min(...startup);
+const cliJsonStartup = Math.min(...jsonStartup);
+// The page's own start-up on a conversion: from Convert to the last result
+// for that one link (the message to its worker, the file's first read, the
+// answer and the first row shown), the best of five fresh pages.
+const oneInput = { file: oneFile, links: 1 };
+const pageOne = [];
+for (let i = 0; i < 5; i += 1) pageOne.push((await pageRun(oneInput, false, true)).ms);
+const pageStartup = Math.min(...pageOne);
 
-console.log(`\nlinks read per second, start-up excluded on both sides: vantrel-cli extract (one thread, output to`);
-console.log(`/dev/null) less its start-up, the best of 15 runs on one link: ${(cliStartup * 1000).toFixed(1)} ms; the page from Convert to`);
-console.log('its last result, after the start-up work in its worker that has the browser compile the module fully,');
-console.log('or ("at once") as soon as the page is ready. Interleaved, so that the machine\'s other work weighs on all alike;');
-console.log('the ratio of the medians, then of the best runs.');
+console.log('\nlinks read per second, start-up excluded on both sides: each side\'s time on the file less its time on');
+console.log(`one link. vantrel-cli extract (one thread, output to /dev/null), the best of 15 runs on one link:`);
+console.log(`${(cliStartup * 1000).toFixed(1)} ms (with --json ${(cliJsonStartup * 1000).toFixed(1)} ms); the page from Convert to its last result, the best of`);
+console.log(`5 fresh pages on one link: ${pageStartup.toFixed(1)} ms; after the start-up work in its worker that has the browser`);
+console.log('compile the module fully, or ("at once") as soon as the page is ready. Interleaved, so that the machine\'s');
+console.log('other work weighs on all alike; the ratio of the medians, then of the best runs, to plain extract.');
 for (const input of inputs) {
   const native = [];
+  const nativeJson = [];
   const opened = [];
   const openedAtOnce = [];
   const pasted = [];
   for (let i = 0; i < input.runs; i += 1) {
     native.push(input.links / Math.max(1e-6, cliSeconds(input.file) - cliStartup));
+    nativeJson.push(input.links / Math.max(1e-6, cliSeconds(input.file, true) - cliJsonStartup));
     opened.push(await pageRun(input, false, true));
     openedAtOnce.push(await pageRun(input, false, false));
     if (input.file === bigFile) pasted.push(await pageRun(input, true, true));
   }
   console.log(`\n${input.name} (${input.links} links, ${kib(readFileSync(input.file).length)}), ${input.runs} runs each:`);
   console.log(`  vantrel-cli extract:   ${summary(native)} links/s`);
+  console.log(`    with --json:         ${summary(nativeJson)} links/s`);
   for (const [name, runs] of [['file opened', opened], ['text pasted', pasted], ['file at once', openedAtOnce]]) {
     if (!runs.length) continue;
-    const rates = runs.map((r) => r.rate);
+    const rates = runs.map((r) => (input.links * 1000) / Math.max(1e-3, r.ms - pageStartup));
     const ratios = [median(rates) / median(native), Math.max(...rates) / Math.max(...native)];
     console.log(`  page, ${`${name}:`.padEnd(15)}${summary(rates)} links/s, ${ratios.map((r) => r.toFixed(2)).join(' / ')} of native`);
+    console.log(`    from Convert to the last result ${summary(runs.map((r) => r.ms))} ms, start-up included`);
     console.log(`    Convert to first progress ${summary(runs.map((r) => r.first))} ms;` +
       ` longest main-thread task ${summary(runs.map((r) => r.longTask))} ms (0: none over 50 ms)`);
     if (runs[0].pasteMs !== null) console.log(`    the paste taken aside in ${summary(runs.map((r) => r.pasteMs))} ms`);
