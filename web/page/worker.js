@@ -7,6 +7,7 @@
 // createVantrel comes from the module's loader, which stands before this.
 (() => {
   let vantrel = null;
+  let wasmBinary = null; // the module's bytes, to make it anew
   let job = null; // the conversion under way or last done
   let held = new Uint8Array(); // a long paste, which the page keeps out of its text box, as UTF-8
   const encoder = new TextEncoder();
@@ -205,7 +206,7 @@
 
   const handlers = {
     async init({ wasm }) {
-      const wasmBinary = Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0));
+      wasmBinary = Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0));
       vantrel = await createVantrel({ wasmBinary });
       postMessage({ type: 'ready' });
       warmUp();
@@ -226,7 +227,7 @@
       if (mode === 'read') vantrel._vantrel_extract_begin(options.charset, options.url ? 1 : 0);
       // Not waited for: the page's requests for rows are answered between pieces.
       if (file)
-        readFile(id, file).catch((error) => postMessage({ type: 'error', id, message: error?.message ?? String(error) }));
+        readFile(id, file).catch((error) => failed(id, error));
       // The paste held here, in pieces as a file's.
       for (let at = 0; fromHeld && at < held.length; ) {
         const end = Math.min(held.length, at + (at ? PIECE : FIRST_PIECE));
@@ -261,8 +262,22 @@
       try {
         await handlers[data.type](data);
       } catch (error) {
-        postMessage({ type: 'error', id: data.id, message: error?.message ?? String(error) });
+        failed(data.id, error);
       }
     });
   };
+
+  // A conversion that failed says why. One that stopped the module (out of
+  // its memory, which holds every result of a conversion) leaves it unusable:
+  // a new one is made before the next message, so the page goes on working.
+  function failed(id, error) {
+    postMessage({ type: 'error', id, message: error?.message ?? String(error) });
+    if (!(error instanceof WebAssembly.RuntimeError) || !wasmBinary) return;
+    job = null;
+    queue = queue.then(async () => {
+      vantrel = await createVantrel({ wasmBinary });
+      buffer = 0;
+      bufferSize = 0;
+    });
+  }
 })();
