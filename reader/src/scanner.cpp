@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "ascii.h"
+#include "vantrel_sse2.h"
 
 namespace vantrel {
 
@@ -28,6 +30,58 @@ constexpr std::array<bool, 256> ENDS_LINK = [] {
         t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
+
+// The bytes of a link up to the first that ends it. In WebAssembly, whose
+// byte-at-a-time loops cost about twice what they cost natively, sixteen
+// bytes a step: the bytes below 0x21 and from 0x7F by comparison, the
+// fourteen others by a lookup on each half of the byte (a bit for each high
+// half that holds some of them, set in the table of the low halves where it
+// does).
+std::size_t linkRun(std::string_view text) noexcept
+{
+    std::size_t i = 0;
+#if VANTREL_WASM_SIMD
+    const v128_t lows = wasm_u8x16_make(0x08, 0, 0x01, 0, 0, 0, 0, 0x01, 0x01, 0x01, 0, 0x14, 0x13, 0x14, 0x06, 0);
+    const v128_t highs = wasm_u8x16_make(0, 0, 0x01, 0x02, 0, 0x04, 0x08, 0x10, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (; i + 16 <= text.size(); i += 16) {
+        const v128_t v = wasm_v128_load(text.data() + i);
+        const v128_t listed = wasm_v128_and(wasm_i8x16_swizzle(lows, wasm_v128_and(v, wasm_u8x16_splat(0x0F))),
+                                            wasm_i8x16_swizzle(highs, wasm_u8x16_shr(v, 4)));
+        const v128_t ends = wasm_v128_or(
+            wasm_v128_or(wasm_u8x16_le(v, wasm_u8x16_splat(0x20)), wasm_u8x16_ge(v, wasm_u8x16_splat(0x7F))),
+            wasm_i8x16_ne(listed, wasm_i8x16_splat(0)));
+        if (const auto mask = static_cast<unsigned>(wasm_i8x16_bitmask(ends)); mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    while (i < text.size() && !ENDS_LINK[static_cast<unsigned char>(text[i])])
+        ++i;
+    return i;
+}
+
+// The bytes up to the next ":" or "%", the only bytes that can begin a
+// separator, and the line breaks among them; sixteen a step in WebAssembly.
+std::size_t searchRun(std::string_view text, std::uint64_t& breaks) noexcept
+{
+    std::size_t i = 0;
+#if VANTREL_WASM_SIMD
+    for (; i + 16 <= text.size(); i += 16) {
+        const v128_t v = wasm_v128_load(text.data() + i);
+        const auto stops = static_cast<unsigned>(wasm_i8x16_bitmask(
+            wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat(':')), wasm_i8x16_eq(v, wasm_i8x16_splat('%')))));
+        auto lines = static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(v, wasm_i8x16_splat('\n'))));
+        if (stops != 0) {
+            const int at = std::countr_zero(stops);
+            breaks += static_cast<unsigned>(std::popcount(lines & ((1u << at) - 1)));
+            return i + static_cast<std::size_t>(at);
+        }
+        breaks += static_cast<unsigned>(std::popcount(lines));
+    }
+#endif
+    for (; i < text.size() && text[i] != ':' && text[i] != '%'; ++i)
+        breaks += text[i] == '\n';
+    return i;
+}
 
 bool isSchemeName(std::string_view word) noexcept
 {
@@ -124,9 +178,7 @@ void LinkScanner::feed(std::string_view piece, std::vector<FoundLink>& found)
         case State::Link:
             if (!ENDS_LINK[static_cast<unsigned char>(c)]) {
                 // Take the run up to the next end at once.
-                const auto end = std::find_if(piece.begin() + static_cast<std::ptrdiff_t>(i), piece.end(),
-                                              [](char b) { return ENDS_LINK[static_cast<unsigned char>(b)]; });
-                const std::size_t run = static_cast<std::size_t>(end - piece.begin()) - i;
+                const std::size_t run = linkRun(piece.substr(i));
                 if (link_.size() + run > MAX_LINK)
                     tooLong_ = true;
                 else
@@ -154,10 +206,8 @@ void LinkScanner::feed(std::string_view piece, std::vector<FoundLink>& found)
             // Only ":" and "%" can begin a separator: up to the next of them,
             // what counts is the line breaks and the word that ends there.
             if (c != ':' && c != '%') {
-                std::size_t stop = i;
                 std::uint64_t breaks = 0;
-                for (; stop < piece.size() && piece[stop] != ':' && piece[stop] != '%'; ++stop)
-                    breaks += piece[stop] == '\n';
+                const std::size_t stop = i + searchRun(piece.substr(i), breaks);
                 line_ += breaks;
                 skip(piece.substr(i, stop - i));
                 i = stop - 1;

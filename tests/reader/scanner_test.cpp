@@ -56,9 +56,26 @@ INSTANTIATE_TEST_SUITE_P(Texts, FindsLinks, ::testing::Values(
     Text{"PercentEncoded", "go?u=thunder%3A%2F%2FQUFo%3D&x=1", {"1:thunder%3A%2F%2FQUFo%3D&x=1"}},
     Text{"NotInsideAWord", "cfg://x 2fg://y xthunder://z", {}},
     Text{"SchemeWithNothingAfterIt", "thunder:// and qqdl://", {"1:thunder://", "1:qqdl://"}},
-    Text{"LineNumbersCountEveryBreak", "\n\n\r\n  " + THUNDER, {"4:" + THUNDER}}),
+    Text{"LineNumbersCountEveryBreak", "\n\n\r\n  " + THUNDER, {"4:" + THUNDER}},
+    Text{"BreaksCountedInLongStretches", std::string(40, '\n') + std::string(37, 'x') + "\n\n " + THUNDER, {"43:" + THUNDER}}),
     test_support::CaseName());
 // clang-format on
+
+TEST(LinkScanner, EndsALinkAtEachByteThatEndsOneWhereverItStands)
+{
+    // Every byte at each place of the sixteen-byte steps some builds read in.
+    const std::string_view listed = "\"'`<>()[]{}|^,";
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<char>(b);
+        const bool ends = b <= 0x20 || b >= 0x7F || listed.find(c) != std::string_view::npos;
+        for (std::size_t at = 0; at < 32; ++at) {
+            const std::string link = "qqdl://" + std::string(at, 'A');
+            const std::string rest = std::string(1, c) + "BBBB";
+            EXPECT_EQ(scan(link + rest, 1 << 20), std::vector<std::string>{"1:" + (ends ? link : link + rest)})
+                << "byte " << b << " after " << at;
+        }
+    }
+}
 
 TEST(LinkScanner, ReportsALinkLongerThanTheLimitWithoutItsBytes)
 {
