@@ -320,18 +320,27 @@
   // kept for copying however many there are; making 10,000 rows at once would
   // hold the page for seconds in layout.
   const ROWS_AT_ONCE = 200;
+  // While the text is read, no more than fill a screen: the page's thread
+  // leaves the processor to the worker; the rest of the first 200 come with
+  // the end.
+  const ROWS_WHILE_READING = 30;
   let shownLimit = ROWS_AT_ONCE;
+  let reading = false;
+  // The progress is shown at most every STATUS_EVERY ms, the first at once.
+  const STATUS_EVERY = 50;
+  let statusAt = -Infinity;
 
   function showRows() {
+    const limit = reading ? Math.min(shownLimit, ROWS_WHILE_READING) : shownLimit;
     const start = list.childElementCount;
-    const end = Math.min(records.length, shownLimit);
+    const end = Math.min(records.length, limit);
     if (end > start) {
       const fragment = document.createDocumentFragment();
       for (let i = start; i < end; i += 1) fragment.append(renderRecord(records[i]));
       list.append(fragment);
     }
     // Rows the worker has and the page not yet: asked for, shown when they come.
-    const wanted = Math.min(found, shownLimit);
+    const wanted = Math.min(found, limit);
     if (records.length < wanted && sentAt < 0) {
       sentAt = records.length;
       worker.postMessage({ type: 'rows', id: run, from: records.length, count: wanted - records.length });
@@ -411,21 +420,29 @@
       if (!performance.getEntriesByName('vantrel-progress').length) performance.mark('vantrel-progress');
       found = data.found;
       failed = data.failed;
-      if (data.rows) appendRecords(data.rows, data.from);
-      else showRows();
       if (data.type === 'progress') {
-        setStatus('working', Math.floor((data.at * 100) / (data.of || size)));
+        if (data.rows) appendRecords(data.rows, data.from);
+        else showRows();
+        const now = performance.now();
+        if (now - statusAt >= STATUS_EVERY) {
+          statusAt = now;
+          setStatus('working', Math.floor((data.at * 100) / (data.of || size)));
+        }
         return;
       }
       const [done, none] = mode() === 'read' ? ['doneRead', 'noneFound'] : ['doneEncode', 'noneToEncode'];
       if (found) setStatus(done, found, found - failed, failed);
       else setStatus(none);
       performance.measure('vantrel-run', 'vantrel-run');
+      reading = false;
+      if (data.rows) appendRecords(data.rows, data.from);
+      else showRows();
       finish();
     }
   }
 
   function finish() {
+    reading = false;
     list.removeAttribute('aria-busy');
     convertButton.disabled = false;
     copyAllButton.disabled = found - failed <= 0;
@@ -468,7 +485,10 @@
         ? { charset: Number($('readCharset').value), url: $('url').checked }
         : { format: Number($('format').value), charset: Number($('encodeCharset').value) };
     const held = file !== null && !file.blob;
-    worker.postMessage({ type: 'begin', id, mode: mode(), options, firstRows: ROWS_AT_ONCE, file: file?.blob, held });
+    reading = true;
+    statusAt = -Infinity;
+    const rows = { firstRows: ROWS_WHILE_READING, doneRows: ROWS_AT_ONCE };
+    worker.postMessage({ type: 'begin', id, mode: mode(), options, ...rows, file: file?.blob, held });
     if (!file) send(id, text);
   }
 

@@ -123,7 +123,7 @@
     const message = { type: done ? 'done' : 'progress', id: job.id, at: job.at, of: job.total, found: job.found };
     message.failed = job.failed;
     // The first rows as they come, for the page to show while the rest is read.
-    const shown = Math.min(job.found, job.firstRows);
+    const shown = Math.min(job.found, done ? job.doneRows : job.firstRows);
     if (shown > job.sent) {
       message.from = job.sent;
       message.rows = rows(job.sent, shown - job.sent);
@@ -211,8 +211,9 @@
       postMessage({ type: 'ready' });
       warmUp();
     },
-    begin({ id, mode, options, firstRows, file, held: fromHeld }) {
-      job = { id, mode, options, firstRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
+    // `firstRows` go with the progress, up to `doneRows` with the end.
+    begin({ id, mode, options, firstRows, doneRows, file, held: fromHeld }) {
+      job = { id, mode, options, firstRows, doneRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
       // What `at` counts up to, where the worker knows it: bytes of a file or
       // of the paste held; of what the page sends, it knows the size itself.
       job.total = file ? file.size : fromHeld ? held.length : 0;
