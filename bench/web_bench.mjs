@@ -89,7 +89,13 @@ const browser = await puppeteer.launch({
   executablePath: chromium,
   headless: true,
   protocolTimeout: 600000,
-  args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+  args: [
+    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+    // The browser's own omnibox popup, a web page of its own that headless
+    // Chromium loads at some moment of its choosing, took a second core's
+    // worth of time in the middle of conversions: left out of the runs.
+    '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
+  ],
 });
 await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
 
