@@ -64,6 +64,19 @@ struct AsciiWithoutZero {
 #endif
 };
 
+// A quote or a backslash, which JSON escapes besides the control bytes.
+#if VANTREL_SSE2
+inline __m128i quoteOrBackslash(__m128i v) noexcept
+{
+    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+}
+#elif VANTREL_WASM_SIMD
+inline v128_t quoteOrBackslash(v128_t v) noexcept
+{
+    return wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat('"')), wasm_i8x16_eq(v, wasm_i8x16_splat('\\')));
+}
+#endif
+
 // What a JSON string holds as it is: no byte below 0x20, no quote and no
 // backslash.
 struct NoJsonEscape {
@@ -72,15 +85,12 @@ struct NoJsonEscape {
     static __m128i rejected(__m128i v) noexcept
     {
         const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // unsigned v <= 0x1F
-        return _mm_or_si128(
-            below, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        return _mm_or_si128(below, quoteOrBackslash(v));
     }
 #elif VANTREL_WASM_SIMD
     static v128_t rejected(v128_t v) noexcept
     {
-        return wasm_v128_or(
-            wasm_u8x16_lt(v, wasm_u8x16_splat(0x20)),
-            wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat('"')), wasm_i8x16_eq(v, wasm_i8x16_splat('\\'))));
+        return wasm_v128_or(wasm_u8x16_lt(v, wasm_u8x16_splat(0x20)), quoteOrBackslash(v));
     }
 #endif
 };
@@ -92,16 +102,12 @@ struct PlainJsonAscii {
     static __m128i rejected(__m128i v) noexcept
     {
         // Signed comparison: bytes above 0x7F count as below 0x20.
-        return _mm_or_si128(
-            _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), quoteOrBackslash(v));
     }
 #elif VANTREL_WASM_SIMD
     static v128_t rejected(v128_t v) noexcept
     {
-        return wasm_v128_or(
-            wasm_i8x16_lt(v, wasm_i8x16_splat(0x20)),
-            wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat('"')), wasm_i8x16_eq(v, wasm_i8x16_splat('\\'))));
+        return wasm_v128_or(wasm_i8x16_lt(v, wasm_i8x16_splat(0x20)), quoteOrBackslash(v));
     }
 #endif
 };
