@@ -420,6 +420,9 @@
       if (!performance.getEntriesByName('vantrel-progress').length) performance.mark('vantrel-progress');
       found = data.found;
       failed = data.failed;
+      taken = data.at;
+      takenMore?.();
+      takenMore = null;
       if (data.type === 'progress') {
         if (data.rows) appendRecords(data.rows, data.from);
         else showRows();
@@ -463,6 +466,38 @@
     }
   }
 
+  // A file to the worker as the browser streams it, each part handed over,
+  // not copied: reading it on this thread leaves the worker's to the module.
+  // No more than READ_AHEAD bytes wait for the worker.
+  const READ_AHEAD = 8 << 20;
+  let taken = 0; // bytes of the file the worker has read
+  let takenMore = null;
+  async function sendFile(id, blob) {
+    taken = 0;
+    try {
+      const reader = blob.stream().getReader();
+      for (let sent = 0; ; ) {
+        const { done, value } = await reader.read();
+        if (id !== run) {
+          reader.cancel().catch(() => {});
+          return;
+        }
+        const bytes = value ?? new Uint8Array();
+        // Handed over when the part is its buffer's whole, copied otherwise.
+        const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+        worker.postMessage({ type: 'piece', id, bytes, last: done }, whole ? [bytes.buffer] : []);
+        if (done) return;
+        sent += bytes.length;
+        while (sent - taken > READ_AHEAD && id === run) await new Promise((resolve) => (takenMore = resolve));
+      }
+    } catch {
+      if (id !== run) return;
+      run += 1; // what the worker still sends of it is dropped
+      setStatus('fileFailed', file?.name ?? '');
+      finish();
+    }
+  }
+
   function convert() {
     if (!ready) return;
     const id = ++run;
@@ -488,8 +523,9 @@
     reading = true;
     statusAt = -Infinity;
     const rows = { firstRows: ROWS_WHILE_READING, doneRows: ROWS_AT_ONCE };
-    worker.postMessage({ type: 'begin', id, mode: mode(), options, ...rows, file: file?.blob, held });
-    if (!file) send(id, text);
+    worker.postMessage({ type: 'begin', id, mode: mode(), options, ...rows, file: !!file?.blob, held });
+    if (file?.blob) sendFile(id, file.blob);
+    else if (!file) send(id, text);
   }
 
   async function copyText(text) {

@@ -166,21 +166,6 @@
     if (last || job.pending >= (job.at > FIRST_PIECE ? PIECE : FIRST_PIECE)) flush(last);
   }
 
-  // A file is read here as the browser streams it, which reads ahead while
-  // the module reads; each part is put in the module's memory as it comes.
-  async function readFile(id, file) {
-    const reader = file.stream().getReader();
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (job?.id !== id) {
-        reader.cancel().catch(() => {});
-        return;
-      }
-      gather(value ?? new Uint8Array(), done);
-      if (done) return;
-    }
-  }
-
   // The browser compiles the module's code fully once it has run a while:
   // some work right after start-up makes the first conversion as fast as the
   // next ones. Here, not in the page: a conversion asked for meanwhile waits
@@ -214,9 +199,10 @@
     // `firstRows` go with the progress, up to `doneRows` with the end.
     begin({ id, mode, options, firstRows, doneRows, file, held: fromHeld }) {
       job = { id, mode, options, firstRows, doneRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
-      // What `at` counts up to, where the worker knows it: bytes of a file or
-      // of the paste held; of what the page sends, it knows the size itself.
-      job.total = file ? file.size : fromHeld ? held.length : 0;
+      // What `at` counts up to, where the worker knows it: bytes of the paste
+      // held; of what the page sends (typed text, a file's bytes), it knows
+      // the size itself.
+      job.total = fromHeld ? held.length : 0;
       // The bytes in the module's memory not yet read (when making links,
       // those of an unfinished line), whether the text began with a
       // byte-order mark (null until its first bytes), whether it was typed
@@ -226,9 +212,6 @@
       job.typed = !file;
       job.line = 1;
       if (mode === 'read') vantrel._vantrel_extract_begin(options.charset, options.url ? 1 : 0);
-      // Not waited for: the page's requests for rows are answered between pieces.
-      if (file)
-        readFile(id, file).catch((error) => failed(id, error));
       // The paste held here, in pieces as a file's.
       for (let at = 0; fromHeld && at < held.length; ) {
         const end = Math.min(held.length, at + (at ? PIECE : FIRST_PIECE));
