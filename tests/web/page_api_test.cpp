@@ -94,6 +94,37 @@ TEST(Extractor, ALinkTooLongIsReportedWithoutItsBytes)
               R"("error":"link longer than 4 MiB, skipped","code":"too-long"}])");
 }
 
+TEST(Extractor, SaysWhereEachRecordBeginsAndHowManyFailed)
+{
+    // The page reads a record by where it begins, up to the next one's comma
+    // or the array's end, and counts failures without reading any.
+    Extractor extractor(std::nullopt, false);
+    std::string json = "earlier";  // a result is appended to what is there
+    extractor.feed(THUNDER + " qqdl://@@@@ \"" + FLASHGET + "\" " + THUNDER, json);
+    ASSERT_EQ(extractor.records(), 3u);
+    EXPECT_EQ(extractor.failures(), 1u);
+    const std::string_view array = std::string_view(json).substr(std::string_view("earlier").size());
+    const std::vector<std::uint32_t>& starts = extractor.starts();
+    std::vector<std::string_view> lines;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : array.size() - 1;
+        lines.push_back(array.substr(starts[i], end - starts[i]));
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with(R"({"line":1,"format":"thunder","address":"http://srv/)")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with(R"({"line":1,"input":"qqdl://@@@@",)")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with(R"({"line":1,"format":"flashget",)")) << lines[2];
+    for (std::string_view line : lines)
+        EXPECT_TRUE(line.ends_with(R"("code":null})") || line.ends_with(R"("code":"bad-base64"})")) << line;
+
+    // The next call's counts are its own: the link that ran to the end.
+    std::string next;
+    extractor.finish(next);
+    EXPECT_EQ(extractor.records(), 1u);
+    EXPECT_EQ(extractor.failures(), 0u);
+    EXPECT_EQ(extractor.starts(), std::vector<std::uint32_t>{1});
+}
+
 struct Json : test_support::NamedCase {
     std::string bytes;
     std::string json;
