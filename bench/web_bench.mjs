@@ -2,11 +2,10 @@
 // first possible conversion in headless Chromium, and for 10,000 links and a
 // 20 MB page: links read per second in the page beside the native
 // vantrel-cli extract on the same file (one thread; and with --json, which
-// writes the records the page makes), each less its own time on one link,
-// the time from Convert to
-// the first progress shown, for the file opened and for the text pasted, and
-// the longest main-thread task while converting. Medians, with the range in
-// brackets.
+// writes the records the page makes), each less its own time on one link;
+// the time from Convert to the first progress shown, for the file opened and
+// for the text pasted; and the longest main-thread task while converting.
+// Medians, with the range in brackets.
 //   node bench/web_bench.mjs PAGE VANTREL_CLI NODE_MODULES [CHROMIUM]
 // `make web-bench` builds what it needs and runs it.
 import { spawnSync } from 'node:child_process';

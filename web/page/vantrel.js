@@ -437,10 +437,9 @@
       if (found) setStatus(done, found, found - failed, failed);
       else setStatus(none);
       performance.measure('vantrel-run', 'vantrel-run');
-      reading = false;
+      finish();
       if (data.rows) appendRecords(data.rows, data.from);
       else showRows();
-      finish();
     }
   }
 

@@ -120,8 +120,14 @@
   const resultOf = (record) => ('link' in record ? record.link : (record.url ?? record.address));
 
   function report(done) {
-    const message = { type: done ? 'done' : 'progress', id: job.id, at: job.at, of: job.total, found: job.found };
-    message.failed = job.failed;
+    const message = {
+      type: done ? 'done' : 'progress',
+      id: job.id,
+      at: job.at,
+      of: job.total,
+      found: job.found,
+      failed: job.failed,
+    };
     // The first rows as they come, for the page to show while the rest is read.
     const shown = Math.min(job.found, done ? job.doneRows : job.firstRows);
     if (shown > job.sent) {
@@ -149,11 +155,6 @@
       job.failed += chunk.failed;
     }
     report(last);
-  }
-
-  function take(piece, last) {
-    add(piece);
-    flush(last);
   }
 
   // Pieces are read when a piece's worth has gathered: a small piece first,
@@ -215,7 +216,7 @@
       // The paste held here, in pieces as a file's.
       for (let at = 0; fromHeld && at < held.length; ) {
         const end = Math.min(held.length, at + (at ? PIECE : FIRST_PIECE));
-        take(held.subarray(at, end), end === held.length);
+        gather(held.subarray(at, end), end === held.length);
         at = end;
       }
     },

@@ -4,9 +4,9 @@
 // reads the records it shows from there, and copies none.
 #include <emscripten/emscripten.h>
 
+#include <deque>
 #include <memory>
 #include <string>
-#include <deque>
 
 #include "page_api.h"
 
@@ -32,6 +32,7 @@ const char* keep(std::string& result)
         result.shrink_to_fit();
     return result.c_str();
 }
+
 std::unique_ptr<web::Extractor> extractor;
 std::unique_ptr<web::Encoder> encoder;
 web::Batch finished;  // the last call's counts, once its extractor is gone
