@@ -154,23 +154,38 @@
       job.found += chunk.count;
       job.failed += chunk.failed;
     }
+    job.flushed = true;
     report(last);
   }
 
   // Pieces are read when a piece's worth has gathered: a small piece first,
   // for the first rows at once, then pieces of a megabyte, which the module
-  // reads from the processor's cache.
+  // reads from the processor's cache. A file's part that brings more than
+  // that (the browser hands over megabytes at once) is cut to size, so that
+  // the page hears of progress while the rest is read.
   const FIRST_PIECE = 1 << 18;
   const PIECE = 1 << 20;
   function gather(piece, last) {
+    const size = () => (job.flushed ? PIECE : FIRST_PIECE);
+    // At least a quarter piece a step: when making links, a line longer
+    // than a piece stays pending until its end comes.
+    const room = () => Math.max(size() - job.pending, PIECE >> 2);
+    while (typeof piece !== 'string' && piece.length > room()) {
+      const step = room();
+      add(piece.subarray(0, step));
+      flush(false);
+      piece = piece.subarray(step);
+    }
     add(piece);
-    if (last || job.pending >= (job.at > FIRST_PIECE ? PIECE : FIRST_PIECE)) flush(last);
+    if (last || job.pending >= size()) flush(last);
   }
+
 
   // The browser compiles the module's code fully once it has run a while:
   // some work right after start-up makes the first conversion as fast as the
   // next ones. Here, not in the page: a conversion asked for meanwhile waits
   // the few milliseconds it takes.
+  const WARM_MEMORY = 16 << 20;
   function warmUp() {
     const utf8 = String.fromCharCode(...encoder.encode('中文'));
     const addresses = [];
@@ -187,6 +202,14 @@
     vantrel._vantrel_encode_begin(0, 1, 0);
     const lines = put(addresses.slice(0, 300).join('\n'), 0);
     vantrel._vantrel_encode(buffer, lines, 1);
+    // The memory a conversion of some megabytes writes, written once now:
+    // the system's first touch of each page is slow enough to make a first
+    // conversion of 10,000 links take half as long again.
+    const touched = vantrel._malloc(WARM_MEMORY);
+    if (touched) {
+      vantrel.HEAPU8.fill(0, touched, touched + WARM_MEMORY);
+      vantrel._free(touched);
+    }
     postMessage({ type: 'warm' });
   }
 
@@ -199,7 +222,7 @@
     },
     // `firstRows` go with the progress, up to `doneRows` with the end.
     begin({ id, mode, options, firstRows, doneRows, file, held: fromHeld }) {
-      job = { id, mode, options, firstRows, doneRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0 };
+      job = { id, mode, options, firstRows, doneRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0, flushed: false };
       // What `at` counts up to, where the worker knows it: bytes of the paste
       // held; of what the page sends (typed text, a file's bytes), it knows
       // the size itself.
@@ -213,12 +236,8 @@
       job.typed = !file;
       job.line = 1;
       if (mode === 'read') vantrel._vantrel_extract_begin(options.charset, options.url ? 1 : 0);
-      // The paste held here, in pieces as a file's.
-      for (let at = 0; fromHeld && at < held.length; ) {
-        const end = Math.min(held.length, at + (at ? PIECE : FIRST_PIECE));
-        gather(held.subarray(at, end), end === held.length);
-        at = end;
-      }
+      // The paste held here, read in pieces as a file's part is.
+      if (fromHeld) gather(held, true);
     },
     // Made UTF-8 as it comes, before it is converted: half the memory of the
     // string for most text, and the conversion reads bytes, as from a file.
