@@ -378,6 +378,18 @@
     showRows();
   }
 
+  // One row laid out out of sight and taken away at once, while nothing
+  // else happens: the browser finds the fonts for Chinese text in a row now,
+  // which held the first results back by several milliseconds.
+  function warmUpRows() {
+    const row = renderRecord({ line: 1, format: 'thunder', address: 'http://例子.com/文件.zip', charset: 'utf-8', index: 0 });
+    row.classList.add('unseen');
+    row.setAttribute('aria-hidden', 'true');
+    list.append(row);
+    row.getBoundingClientRect();
+    row.remove();
+  }
+
   function clearResults() {
     records = [];
     found = 0;
@@ -402,6 +414,7 @@
       return;
     }
     if (data.type === 'warm') {
+      warmUpRows();
       performance.mark('vantrel-warm');
       return;
     }
