@@ -41,8 +41,10 @@ var VantrelReader = (() => {
     };
   }
 
-  function call(module, name, ...args) {
-    const result = module[name](...args);
+  // The module's records from..to-1 of the text under way.
+  function recordsOf(module, from, to) {
+    if (to <= from) return [];
+    const result = module._vantrel_records_json(from, to - from);
     const records = JSON.parse(decoder.decode(module.HEAPU8.subarray(result, result + module._vantrel_result_size())));
     return records.map(ownRecord);
   }
@@ -57,6 +59,11 @@ var VantrelReader = (() => {
       const module = await load();
       const bytes = encoder.encode(text);
       const records = [];
+      let count = 0;
+      const more = (total) => {
+        records.push(...recordsOf(module, count, total));
+        count = total;
+      };
       module._vantrel_extract_begin(0, 1);
       for (let at = 0; at < bytes.length; at += PIECE) {
         const piece = bytes.subarray(at, at + PIECE);
@@ -64,13 +71,13 @@ var VantrelReader = (() => {
         if (!pointer) throw new Error('out of memory');
         try {
           module.HEAPU8.set(piece, pointer);
-          records.push(...call(module, '_vantrel_extract_feed', pointer, piece.length));
+          more(module._vantrel_extract_feed(pointer, piece.length));
         } finally {
           module._free(pointer);
         }
         if (pause) await pause(at / bytes.length);
       }
-      records.push(...call(module, '_vantrel_extract_finish'));
+      more(module._vantrel_extract_finish());
       return records;
     });
     queue = run.catch(() => {});

@@ -94,8 +94,10 @@ int main()
             std::printf("%s %s", link.c_str(), std::string(charsetName(reading.charset)).c_str());
             reading.repairs.forEach([](Repair r) { std::printf(" %s", std::string(repairName(r)).c_str()); });
             // The page's way in: the word as typed, UTF-8 text, written as GBK.
+            web::Encoder& page = typed[static_cast<std::size_t>(format) - 1];
+            page.encode(utf8, 1);
             json.clear();
-            typed[static_cast<std::size_t>(format) - 1].encode(utf8, 1, json);
+            page.json(page.size() - 1, 1, json);
             if (json.find("\"link\":\"" + link + "\"") == std::string::npos)
                 ++lost;
             std::putchar('\n');

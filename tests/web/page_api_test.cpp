@@ -28,26 +28,25 @@ const std::string GBK_ADDRESS = "http://srv/\xD6\xD0\xCE\xC4.zip";
 const std::string THUNDER = linkOf(LinkFormat::Thunder, GBK_ADDRESS);
 const std::string FLASHGET = linkOf(LinkFormat::Flashget, "http://srv/f.zip");
 
+std::string allRecords(Records& records)
+{
+    std::string json;
+    records.json(0, records.size(), json);
+    return json;
+}
+
 std::string extract(std::string_view text, std::size_t pieceSize, std::optional<Charset> charset = {}, bool url = false)
 {
     Extractor extractor(charset, url);
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); at += pieceSize) {
-        std::string json;
-        extractor.feed(text.substr(at, pieceSize), json);
-        if (json != "[]")
-            out += json;
-    }
-    std::string json;
-    extractor.finish(json);
-    if (json != "[]")
-        out += json;
-    return out;
+    for (std::size_t at = 0; at < text.size(); at += pieceSize)
+        extractor.feed(text.substr(at, pieceSize));
+    extractor.finish();
+    return allRecords(extractor);
 }
 
 struct Extraction : test_support::NamedCase {
     std::string text;
-    std::string records;  // the non-empty arrays, one after the other
+    std::string records;
 };
 
 class ExtractsAsTheCommandLine : public ::testing::TestWithParam<Extraction> {};
@@ -55,21 +54,14 @@ class ExtractsAsTheCommandLine : public ::testing::TestWithParam<Extraction> {};
 TEST_P(ExtractsAsTheCommandLine, WholeAndInPieces)
 {
     // The page feeds pieces cut anywhere; a link cut between them reads the same.
-    const std::string whole = extract(GetParam().text, 1 << 20);
-    EXPECT_EQ(whole, GetParam().records);
-    std::string joined;  // in pieces, the records arrive in several arrays
-    for (std::size_t piece : {std::size_t{1}, std::size_t{5}}) {
-        joined = extract(GetParam().text, piece);
-        for (std::size_t at; (at = joined.find("][")) != std::string::npos;)
-            joined.replace(at, 2, ",");
-        EXPECT_EQ(joined, GetParam().records) << "pieces of " << piece;
-    }
+    for (std::size_t piece : {std::size_t{1} << 20, std::size_t{1}, std::size_t{5}})
+        EXPECT_EQ(extract(GetParam().text, piece), GetParam().records) << "pieces of " << piece;
 }
 
 // A table, one row a line.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, ExtractsAsTheCommandLine, ::testing::Values(
-    Extraction{"NoLink", "nothing here, and thunder:// alone is no link", ""},
+    Extraction{"NoLink", "nothing here, and thunder:// alone is no link", "[]"},
     Extraction{"GbkAddress", "<a href=\"" + THUNDER + "\">", R"([{"line":1,"format":"thunder","address":"http://srv/中文.zip","charset":"gbk","repairs":[],"error":null,"code":null}])"},
     Extraction{"RepairsNamed", "x\n\"flashget://" + FLASHGET.substr(11) + "\".", R"([{"line":2,"format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":["scheme-case"],"error":null,"code":null}])"},
     Extraction{"CannotBeRead", "qqdl://@@@@", R"([{"line":1,"input":"qqdl://@@@@","format":"qqdl","address":null,"charset":null,"repairs":[],"error":"the link's Base64 text is damaged","code":"bad-base64"}])"}),
@@ -78,12 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, ExtractsAsTheCommandLine, ::testing::Values(
 
 TEST(Extractor, TheChosenCharsetAndTheUrlForm)
 {
-    Extractor extractor(Charset::Gbk, true);
-    std::string json;
-    extractor.feed(THUNDER, json);
-    extractor.finish(json);
-    EXPECT_EQ(json, R"([][{"line":1,"format":"thunder","address":"http://srv/中文.zip",)"
-                    R"("charset":"gbk","url":"http://srv/%D6%D0%CE%C4.zip","repairs":[],"error":null,"code":null}])");
+    EXPECT_EQ(extract(THUNDER, 1 << 20, Charset::Gbk, true),
+              R"([{"line":1,"format":"thunder","address":"http://srv/中文.zip",)"
+              R"("charset":"gbk","url":"http://srv/%D6%D0%CE%C4.zip","repairs":[],"error":null,"code":null}])");
 }
 
 TEST(Extractor, ALinkTooLongIsReportedWithoutItsBytes)
@@ -94,35 +83,32 @@ TEST(Extractor, ALinkTooLongIsReportedWithoutItsBytes)
               R"("error":"link longer than 4 MiB, skipped","code":"too-long"}])");
 }
 
-TEST(Extractor, SaysWhereEachRecordBeginsAndHowManyFailed)
+TEST(Extractor, KeepsEveryResultAndWritesThoseAskedFor)
 {
-    // The page reads a record by where it begins, up to the next one's comma
-    // or the array's end, and counts failures without reading any.
+    // The page counts every result, and asks for the records it shows.
     Extractor extractor(std::nullopt, false);
-    std::string json = "earlier";  // a result is appended to what is there
-    extractor.feed(THUNDER + " qqdl://@@@@ \"" + FLASHGET + "\" " + THUNDER, json);
-    ASSERT_EQ(extractor.records(), 3u);
+    extractor.feed(THUNDER + " qqdl://@@@@ \"" + FLASHGET + "\" " + THUNDER.substr(0, 20));
+    EXPECT_EQ(extractor.size(), 3u);
     EXPECT_EQ(extractor.failures(), 1u);
-    const std::string_view array = std::string_view(json).substr(std::string_view("earlier").size());
-    const std::vector<std::uint32_t>& starts = extractor.starts();
-    std::vector<std::string_view> lines;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : array.size() - 1;
-        lines.push_back(array.substr(starts[i], end - starts[i]));
-    }
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[0].starts_with(R"({"line":1,"format":"thunder","address":"http://srv/)")) << lines[0];
-    EXPECT_TRUE(lines[1].starts_with(R"({"line":1,"input":"qqdl://@@@@",)")) << lines[1];
-    EXPECT_TRUE(lines[2].starts_with(R"({"line":1,"format":"flashget",)")) << lines[2];
-    for (std::string_view line : lines)
-        EXPECT_TRUE(line.ends_with(R"("code":null})") || line.ends_with(R"("code":"bad-base64"})")) << line;
+    extractor.feed(THUNDER.substr(20));  // the link cut between two pieces
+    extractor.finish();
+    ASSERT_EQ(extractor.size(), 4u);
+    EXPECT_EQ(extractor.failures(), 1u);
 
-    // The next call's counts are its own: the link that ran to the end.
-    std::string next;
-    extractor.finish(next);
-    EXPECT_EQ(extractor.records(), 1u);
-    EXPECT_EQ(extractor.failures(), 0u);
-    EXPECT_EQ(extractor.starts(), std::vector<std::uint32_t>{1});
+    std::string json = "earlier";  // appended to what is there
+    extractor.json(1, 2, json);
+    EXPECT_EQ(json, R"(earlier[{"line":1,"input":"qqdl://@@@@","format":"qqdl","address":null,"charset":null,)"
+                    R"("repairs":[],"error":"the link's Base64 text is damaged","code":"bad-base64"},)"
+                    R"({"line":1,"format":"flashget","address":"http://srv/f.zip","charset":"ascii","repairs":[],)"
+                    R"("error":null,"code":null}])");
+    const std::string all = allRecords(extractor);
+    json.clear();
+    extractor.json(3, 10, json);  // as many as there are
+    EXPECT_TRUE(all.ends_with(json.substr(1))) << json;
+    EXPECT_TRUE(json.starts_with(R"([{"line":1,"format":"thunder","address":"http://srv/)")) << json;
+    json.clear();
+    extractor.json(4, 1, json);
+    EXPECT_EQ(json, "[]");
 }
 
 struct Json : test_support::NamedCase {
@@ -160,9 +146,8 @@ class EncodesAsTheCommandLine : public ::testing::TestWithParam<Lines> {};
 TEST_P(EncodesAsTheCommandLine, LineByLine)
 {
     Encoder encoder(GetParam().options);
-    std::string json;
-    encoder.encode(GetParam().text, 7, json);
-    EXPECT_EQ(json, GetParam().records);
+    encoder.encode(GetParam().text, 7);
+    EXPECT_EQ(allRecords(encoder), GetParam().records);
 }
 
 const std::string UTF8_ADDRESS = "http://srv/中文.zip";
@@ -202,10 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, EncodesAsTheCommandLine, ::testing::Values(
 TEST(Encoder, RemembersWhatTheTextProved)
 {
     Encoder encoder(options(LinkFormat::Thunder, Charset::Gbk));
+    encoder.encode(GBK_ADDRESS, 1);
+    encoder.encode(UTF8_ADDRESS, 2);  // valid GBK too: the text is GBK
+    ASSERT_EQ(encoder.size(), 2u);
     std::string json;
-    encoder.encode(GBK_ADDRESS, 1, json);
-    json.clear();
-    encoder.encode(UTF8_ADDRESS, 2, json);  // valid GBK too: the text is GBK
+    encoder.json(1, 1, json);
     EXPECT_NE(json.find(R"("link":")" + linkOf(LinkFormat::Thunder, UTF8_ADDRESS) + "\""), std::string::npos) << json;
 }
 

@@ -35,8 +35,10 @@ inline std::vector<std::string> pageLinks(std::string_view file, LinkFormat form
                 end = lf + 1;
         }
         const std::string_view run = file.substr(0, end);
+        const std::size_t before = encoder.size();
+        encoder.encode(run, line);
         json.clear();
-        encoder.encode(run, line, json);
+        encoder.json(before, encoder.size() - before, json);
         for (std::size_t at = 0; (at = json.find("\"link\":", at)) != std::string::npos;) {
             at += 7;
             if (json[at] == '"') {

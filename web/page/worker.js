@@ -1,9 +1,9 @@
 'use strict';
 // The page's worker: the module reads the text here, piece by piece, so that
-// the page itself never waits for it. It keeps every result (as the module's
-// JSON, with where each record begins: a record is read only when asked for)
-// and tells the page how far it got; the page asks for the rows it shows and
-// for the text of all results to copy.
+// the page itself never waits for it. The module keeps every result, and
+// writes records only when asked for them; the worker tells the page how far
+// it got, and the page asks for the rows it shows and for the text of all
+// results to copy.
 // createVantrel comes from the module's loader, which stands before this.
 (() => {
   let vantrel = null;
@@ -31,18 +31,10 @@
     return buffer;
   }
 
-  // The last call's records, which stay in the module's memory until the
-  // next text begins: where they are, where each begins, how many failed.
-  function result(pointer) {
-    const count = vantrel._vantrel_result_records();
-    const starts = vantrel._vantrel_result_starts() >> 2;
-    return {
-      at: pointer,
-      size: vantrel._vantrel_result_size(),
-      starts: vantrel.HEAPU32.slice(starts, starts + count),
-      count,
-      failed: vantrel._vantrel_result_failures(),
-    };
+  // Records from..from+count-1 of the text, those there are.
+  function records(from, count) {
+    const pointer = vantrel._vantrel_records_json(from, count);
+    return JSON.parse(decoder.decode(vantrel.HEAPU8.subarray(pointer, pointer + vantrel._vantrel_result_size())));
   }
 
   // A piece's bytes into the module's memory after the `at` bytes there: a
@@ -58,13 +50,11 @@
     return at + piece.length;
   }
 
-  // Reading: the bytes gathered so far fed; the links that end in them come back.
+  // Reading: the bytes gathered so far fed; the links that end in them are read.
   function extractPending(last) {
-    const chunks = [];
-    if (job.pending) chunks.push(result(vantrel._vantrel_extract_feed(buffer, job.pending)));
+    if (job.pending) vantrel._vantrel_extract_feed(buffer, job.pending);
     job.pending = 0;
-    if (last) chunks.push(result(vantrel._vantrel_extract_finish()));
-    return chunks;
+    if (last) vantrel._vantrel_extract_finish();
   }
 
   // Making links: whole lines only, the rest kept for the next piece. Typed
@@ -75,48 +65,30 @@
     const bytes = vantrel.HEAPU8.subarray(buffer, buffer + size);
     let start = 0;
     if (job.bom === null) {
-      if (size < 3 && !last) return [];
+      if (size < 3 && !last) return;
       job.bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
       start = job.bom ? 3 : 0;
       const { format, charset } = job.options;
       vantrel._vantrel_encode_begin(format, charset, job.bom || job.typed ? 2 : 0);
     }
     const end = last ? size : bytes.lastIndexOf(0x0a) + 1;
-    const chunks = [];
     if (end > start) {
       const line = job.line;
       for (let i = start; i < end; i += 1) if (bytes[i] === 0x0a) job.line += 1;
-      chunks.push(result(vantrel._vantrel_encode(buffer + start, end - start, line)));
+      vantrel._vantrel_encode(buffer + start, end - start, line);
     }
     // The unfinished line moves to the front for the next piece.
     vantrel.HEAPU8.copyWithin(buffer, buffer + end, buffer + size);
     job.pending = size - end;
-    return chunks;
   }
 
-  // Records from..to-1 of one chunk, read from their own bytes alone.
-  function recordsOf(chunk, from = 0, to = chunk.count) {
-    if (from >= to) return [];
-    const end = to < chunk.count ? chunk.starts[to] - 1 : chunk.size - 1; // less "," or "]"
-    return JSON.parse(`[${decoder.decode(vantrel.HEAPU8.subarray(chunk.at + chunk.starts[from], chunk.at + end))}]`);
-  }
-
-  // Records from..from+count of the job, each with its index.
+  // Records from..from+count-1 of the job, those there are, each with its index.
   function rows(from, count) {
-    const out = [];
-    let first = 0;
-    for (const chunk of job.chunks) {
-      if (out.length >= count) break;
-      if (first + chunk.count > from) {
-        const start = Math.max(0, from - first);
-        const records = recordsOf(chunk, start, Math.min(chunk.count, start + count - out.length));
-        for (const [i, record] of records.entries()) out.push({ ...record, index: first + start + i });
-      }
-      first += chunk.count;
-    }
-    return out;
+    if (from >= job.found) return [];
+    return records(from, Math.min(count, job.found - from)).map((record, i) => ({ ...record, index: from + i }));
   }
 
+  const COPY_SLICE = 10000;
   const resultOf = (record) => ('link' in record ? record.link : (record.url ?? record.address));
 
   function report(done) {
@@ -147,12 +119,12 @@
 
   // The bytes gathered read, and the page told.
   function flush(last) {
-    const chunks = job.mode === 'read' ? extractPending(last) : encodePending(last);
-    for (const chunk of chunks) {
-      if (!chunk.count) continue;
-      job.chunks.push(chunk);
-      job.found += chunk.count;
-      job.failed += chunk.failed;
+    if (job.mode === 'read') extractPending(last);
+    else encodePending(last);
+    // Until its first bytes come, a text to encode has not begun in the module.
+    if (job.mode === 'read' || job.bom !== null) {
+      job.found = vantrel._vantrel_records();
+      job.failed = vantrel._vantrel_failures();
     }
     job.flushed = true;
     report(last);
@@ -186,6 +158,7 @@
   // next ones. Here, not in the page: a conversion asked for meanwhile waits
   // the few milliseconds it takes.
   const WARM_MEMORY = 16 << 20;
+  const ROWS_WARM = 200; // records written as the first rows are
   function warmUp() {
     const utf8 = String.fromCharCode(...encoder.encode('中文'));
     const addresses = [];
@@ -199,9 +172,11 @@
     vantrel._vantrel_extract_begin(0, 0);
     vantrel._vantrel_extract_feed(buffer, size);
     vantrel._vantrel_extract_finish();
+    records(0, ROWS_WARM);
     vantrel._vantrel_encode_begin(0, 1, 0);
     const lines = put(addresses.slice(0, 300).join('\n'), 0);
     vantrel._vantrel_encode(buffer, lines, 1);
+    records(0, ROWS_WARM);
     // The memory a conversion of some megabytes writes, written once now:
     // the system's first touch of each page is slow enough to make a first
     // conversion of 10,000 links take half as long again.
@@ -222,7 +197,7 @@
     },
     // `firstRows` go with the progress, up to `doneRows` with the end.
     begin({ id, mode, options, firstRows, doneRows, file, held: fromHeld }) {
-      job = { id, mode, options, firstRows, doneRows, chunks: [], found: 0, failed: 0, at: 0, sent: 0, flushed: false };
+      job = { id, mode, options, firstRows, doneRows, found: 0, failed: 0, at: 0, sent: 0, flushed: false };
       // What `at` counts up to, where the worker knows it: bytes of the paste
       // held; of what the page sends (typed text, a file's bytes), it knows
       // the size itself.
@@ -254,7 +229,11 @@
     copy({ id }) {
       if (job?.id !== id) return;
       const results = [];
-      for (const chunk of job.chunks) for (const record of recordsOf(chunk)) if (!record.error) results.push(resultOf(record));
+      // A slice of the records at a time: their JSON is a little more than
+      // their text.
+      for (let from = 0; from < job.found; from += COPY_SLICE) {
+        for (const record of records(from, COPY_SLICE)) if (!record.error) results.push(resultOf(record));
+      }
       postMessage({ type: 'copy', id, text: results.join('\n'), count: results.length });
     },
   };
