@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +61,7 @@ private:
               std::string_view link = {});
 
     bool url_;
-    std::vector<Kept> kept_;
+    std::deque<Kept> kept_;            // which grows without copying, or leaving room it outgrew
     std::vector<std::string> blocks_;  // one a call: none is copied as more come
     std::size_t failures_ = 0;
     RecordWriter writer_;
