@@ -25,8 +25,8 @@ const puppeteer = createRequire(path.resolve(modulesDir, 'index.js'))('puppeteer
 const here = path.dirname(new URL(import.meta.url).pathname);
 
 const LOADS = 10;
-const RUNS = 5;
-const BIG_RUNS = 3;
+const RUNS = 9;
+const BIG_RUNS = 5;
 const LINKS = 10000;
 const PAGE_BYTES = 20 * 1000 * 1000;
 

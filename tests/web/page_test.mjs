@@ -233,6 +233,42 @@ test('a GBK text file of addresses encoded as vantrel-cli encodes it', async () 
   rmSync(folder, { recursive: true });
 });
 
+test('a long paste and a file with a byte-order mark: lines longer than a piece made whole', async () => {
+  // A first line longer than the first pieces the worker reads, then enough
+  // lines that the paste is taken aside.
+  const addresses = [`http://a.com/${'x'.repeat(400000)}`];
+  for (let i = 0; i < 40000; i += 1) addresses.push(`http://a.com/${i}/file.zip`);
+  const text = `${addresses.join('\n')}\n`;
+  const links = addresses.map((a) => `thunder://${base64('AA', a, 'ZZ')}`);
+  const page = await openPage();
+  await page.click('input[name="mode"][value="encode"]');
+  await page.evaluate((v) => navigator.clipboard.writeText(v), text);
+  await page.focus('#input');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', { commands: ['Paste'] });
+  await page.keyboard.up('Control');
+  await page.waitForSelector('#file:not([hidden])');
+  await convert(page);
+  const copied = async () => {
+    await page.click('#copyAll');
+    await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制'));
+    return (await clipboard(page)).split('\n');
+  };
+  assert.deepEqual(await copied(), links);
+
+  // The mark is read before the first line's end comes, and is no part of it.
+  const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
+  const file = path.join(folder, 'addresses.txt');
+  writeFileSync(file, `\uFEFF${text}`);
+  await page.click('#fileClear');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
+  await chooser.accept([file]);
+  await page.waitForSelector('html[data-state="done"]');
+  assert.deepEqual(await copied(), links);
+  await page.close();
+  rmSync(folder, { recursive: true });
+});
+
 test('a file dropped on the page', async () => {
   const page = await openPage();
   await page.evaluate(async (link) => {

@@ -418,6 +418,11 @@
       performance.mark('vantrel-warm');
       return;
     }
+    if (data.type === 'dropped') {
+      if (file && !file.blob) dropFile();
+      setStatus('failed', data.message);
+      return;
+    }
     if (data.id !== run) return;
     if (data.type === 'rows') {
       // None yet (asked for while converting): asked again with the next progress.

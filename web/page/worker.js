@@ -9,7 +9,7 @@
   let vantrel = null;
   let wasmBinary = null; // the module's bytes, to make it anew
   let job = null; // the conversion under way or last done
-  let held = new Uint8Array(); // a long paste, which the page keeps out of its text box, as UTF-8
+  let held = { at: 0, size: 0 }; // a long paste, which the page keeps out of its text box: UTF-8 in the module's memory
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
@@ -50,22 +50,21 @@
     return at + piece.length;
   }
 
-  // Reading: the bytes gathered so far fed; the links that end in them are read.
-  function extractPending(last) {
-    if (job.pending) vantrel._vantrel_extract_feed(buffer, job.pending);
-    job.pending = 0;
-    if (last) vantrel._vantrel_extract_finish();
-  }
-
-  // Making links: whole lines only, the rest kept for the next piece. Typed
-  // text is UTF-8, and so is every line after a UTF-8 byte-order mark; a
-  // file's other text is found out, as on the command line.
-  function encodePending(last) {
-    const size = job.pending;
-    const bytes = vantrel.HEAPU8.subarray(buffer, buffer + size);
+  // Reads `size` bytes at `pointer` in the module's memory, the text's next,
+  // and returns how many it read. Links are found in pieces cut anywhere.
+  // Links are made of whole lines only (all at the end): the rest waits for
+  // the next piece. Typed text is UTF-8, and so is every line after a UTF-8
+  // byte-order mark; a file's other text is found out, as on the command line.
+  function readBytes(pointer, size, last) {
+    if (job.mode === 'read') {
+      if (size) vantrel._vantrel_extract_feed(pointer, size);
+      if (last) vantrel._vantrel_extract_finish();
+      return size;
+    }
+    const bytes = vantrel.HEAPU8.subarray(pointer, pointer + size);
     let start = 0;
     if (job.bom === null) {
-      if (size < 3 && !last) return;
+      if (size < 3 && !last) return 0;
       job.bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
       start = job.bom ? 3 : 0;
       const { format, charset } = job.options;
@@ -75,11 +74,21 @@
     if (end > start) {
       const line = job.line;
       for (let i = start; i < end; i += 1) if (bytes[i] === 0x0a) job.line += 1;
-      vantrel._vantrel_encode(buffer + start, end - start, line);
+      vantrel._vantrel_encode(pointer + start, end - start, line);
     }
-    // The unfinished line moves to the front for the next piece.
-    vantrel.HEAPU8.copyWithin(buffer, buffer + end, buffer + size);
-    job.pending = size - end;
+    // The byte-order mark is read even before a line's end comes.
+    return Math.max(start, end);
+  }
+
+  // The counts after a piece, and the page told.
+  function readOn(last) {
+    // Until its first bytes come, a text to encode has not begun in the module.
+    if (job.mode === 'read' || job.bom !== null) {
+      job.found = vantrel._vantrel_records();
+      job.failed = vantrel._vantrel_failures();
+    }
+    job.flushed = true;
+    report(last);
   }
 
   // Records from..from+count-1 of the job, those there are, each with its index.
@@ -117,17 +126,13 @@
     job.at += piece.length;
   }
 
-  // The bytes gathered read, and the page told.
+  // The bytes gathered read; what was not (an unfinished line) moves to the
+  // front for the next piece.
   function flush(last) {
-    if (job.mode === 'read') extractPending(last);
-    else encodePending(last);
-    // Until its first bytes come, a text to encode has not begun in the module.
-    if (job.mode === 'read' || job.bom !== null) {
-      job.found = vantrel._vantrel_records();
-      job.failed = vantrel._vantrel_failures();
-    }
-    job.flushed = true;
-    report(last);
+    const read = readBytes(buffer, job.pending, last);
+    vantrel.HEAPU8.copyWithin(buffer, buffer + read, buffer + job.pending);
+    job.pending -= read;
+    readOn(last);
   }
 
   // Pieces are read when a piece's worth has gathered: a small piece first,
@@ -151,6 +156,24 @@
     add(piece);
     if (last || job.pending >= size()) flush(last);
   }
+  // The paste held, read where it lies, in pieces as a file's parts are.
+  function readHeld() {
+    for (let at = 0; ; ) {
+      let size = Math.min(held.size - at, job.flushed ? PIECE : FIRST_PIECE);
+      let read = readBytes(held.at + at, size, at + size === held.size);
+      if (!read && at + size < held.size) {
+        // A line longer than a piece, when making links: read to its end.
+        const lf = vantrel.HEAPU8.subarray(held.at + at + size, held.at + held.size).indexOf(0x0a);
+        size = lf < 0 ? held.size - at : size + lf + 1;
+        read = readBytes(held.at + at, size, at + size === held.size);
+      }
+      at += read;
+      job.at = at;
+      readOn(at === held.size);
+      if (at === held.size) return;
+    }
+  }
+
 
 
   // The browser compiles the module's code fully once it has run a while:
@@ -201,7 +224,7 @@
       // What `at` counts up to, where the worker knows it: bytes of the paste
       // held; of what the page sends (typed text, a file's bytes), it knows
       // the size itself.
-      job.total = fromHeld ? held.length : 0;
+      job.total = fromHeld ? held.size : 0;
       // The bytes in the module's memory not yet read (when making links,
       // those of an unfinished line), whether the text began with a
       // byte-order mark (null until its first bytes), whether it was typed
@@ -211,13 +234,21 @@
       job.typed = !file;
       job.line = 1;
       if (mode === 'read') vantrel._vantrel_extract_begin(options.charset, options.url ? 1 : 0);
-      // The paste held here, read in pieces as a file's part is.
-      if (fromHeld) gather(held, true);
+      if (fromHeld) readHeld();
     },
-    // Made UTF-8 as it comes, before it is converted: half the memory of the
-    // string for most text, and the conversion reads bytes, as from a file.
+    // Made UTF-8 as it comes, before it is converted, in the module's memory:
+    // half that of the string for most text, and the conversion reads it
+    // where it lies, as bytes, with no copy.
     hold({ text }) {
-      held = encoder.encode(text);
+      vantrel._free(held.at);
+      held = { at: 0, size: 0 };
+      if (!text) return;
+      // Room for three bytes a UTF-16 unit; what is not written is never touched.
+      const room = text.length * 3;
+      const at = vantrel._malloc(room);
+      // The page lets go of a paste the worker cannot keep.
+      if (!at) postMessage({ type: 'dropped', message: 'out of memory' });
+      else held = { at, size: encoder.encodeInto(text, vantrel.HEAPU8.subarray(at, at + room)).written };
     },
     // The next piece of what the page sends: typed text, or a file's bytes.
     piece({ id, text, bytes, last }) {
@@ -258,9 +289,17 @@
     if (!(error instanceof WebAssembly.RuntimeError) || !wasmBinary) return;
     job = null;
     queue = queue.then(async () => {
+      // The paste held moves into the new module.
+      const kept = vantrel.HEAPU8.slice(held.at, held.at + held.size);
       vantrel = await createVantrel({ wasmBinary });
       buffer = 0;
       bufferSize = 0;
+      held = { at: 0, size: 0 };
+      const at = kept.length ? vantrel._malloc(kept.length) : 0;
+      if (at) {
+        vantrel.HEAPU8.set(kept, at);
+        held = { at, size: kept.length };
+      }
     });
   }
 })();
