@@ -320,17 +320,29 @@
   // kept for copying however many there are; making 10,000 rows at once would
   // hold the page for seconds in layout.
   const ROWS_AT_ONCE = 200;
-  // While the text is read, no more than fill a screen: the page's thread
-  // leaves the processor to the worker; the rest of the first 200 come with
-  // the end.
+  // While the text is read, no more than fill a screen, and not before
+  // ROWS_AFTER ms: the page's thread leaves the processor to the worker
+  // (and to its own file reading), and a text read sooner has its rows laid
+  // out once, with the end; the rest of the first 200 come with the end.
   const ROWS_WHILE_READING = 30;
+  const ROWS_AFTER = 100;
   let shownLimit = ROWS_AT_ONCE;
   let reading = false;
+  let readingSince = 0;
+  let rowsLater = 0; // the timer that shows the first rows while reading
   // The progress is shown at most every STATUS_EVERY ms, the first at once.
   const STATUS_EVERY = 50;
   let statusAt = -Infinity;
 
   function showRows() {
+    const wait = readingSince + ROWS_AFTER - performance.now();
+    if (reading && wait > 0) {
+      rowsLater ||= setTimeout(() => {
+        rowsLater = 0;
+        showRows();
+      }, wait);
+      return;
+    }
     const limit = reading ? Math.min(shownLimit, ROWS_WHILE_READING) : shownLimit;
     const start = list.childElementCount;
     const end = Math.min(records.length, limit);
@@ -391,6 +403,8 @@
   }
 
   function clearResults() {
+    clearTimeout(rowsLater);
+    rowsLater = 0;
     records = [];
     found = 0;
     failed = 0;
@@ -538,6 +552,7 @@
         : { format: Number($('format').value), charset: Number($('encodeCharset').value) };
     const held = file !== null && !file.blob;
     reading = true;
+    readingSince = performance.now();
     statusAt = -Infinity;
     const rows = { firstRows: ROWS_WHILE_READING, doneRows: ROWS_AT_ONCE };
     worker.postMessage({ type: 'begin', id, mode: mode(), options, ...rows, file: !!file?.blob, held });
