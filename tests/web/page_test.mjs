@@ -106,16 +106,26 @@ async function convert(page) {
   await page.waitForSelector('html[data-state="done"]');
 }
 
-async function paste(page, value) {
+async function pressPaste(page, value) {
   await page.evaluate((v) => navigator.clipboard.writeText(v), value);
-  await page.$eval('#input', (e) => {
-    e.value = '';
-  });
   await page.focus('#input');
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyV', { commands: ['Paste'] });
   await page.keyboard.up('Control');
+}
+
+async function paste(page, value) {
+  await page.$eval('#input', (e) => {
+    e.value = '';
+  });
+  await pressPaste(page, value);
   assert.equal(await page.$eval('#input', (e) => e.value), value, 'the paste arrived');
+}
+
+// A text longer than the page takes into its text box: taken aside.
+async function pasteAside(page, value) {
+  await pressPaste(page, value);
+  await page.waitForSelector('#file:not([hidden])');
 }
 
 // Where the clipboard is not granted (file://), and for texts too long to paste quickly.
@@ -242,12 +252,7 @@ test('a long paste and a file with a byte-order mark: lines longer than a piece 
   const links = addresses.map((a) => `thunder://${base64('AA', a, 'ZZ')}`);
   const page = await openPage();
   await page.click('input[name="mode"][value="encode"]');
-  await page.evaluate((v) => navigator.clipboard.writeText(v), text);
-  await page.focus('#input');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyV', { commands: ['Paste'] });
-  await page.keyboard.up('Control');
-  await page.waitForSelector('#file:not([hidden])');
+  await pasteAside(page, text);
   await convert(page);
   const copied = async () => {
     await page.click('#copyAll');
@@ -446,12 +451,7 @@ test('20 MB pasted and opened: taken aside, read in the worker, the page answeri
   const { text: big, addresses } = bigPage();
   const page = await openPage();
   // The paste: kept out of the text box, shown by its size and first lines.
-  await page.evaluate((v) => navigator.clipboard.writeText(v), big);
-  await page.focus('#input');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyV', { commands: ['Paste'] });
-  await page.keyboard.up('Control');
-  await page.waitForSelector('#file:not([hidden])');
+  await pasteAside(page, big);
   assert.equal(await page.$eval('#input', (e) => e.value), '');
   assert.match(await text(page, '#fileName'), new RegExp(big.length.toLocaleString('zh-CN')));
   assert.equal(await text(page, '#preview'), big.split('\n').slice(0, 4).map((l) => (l.length > 200 ? `${l.slice(0, 200)}…` : l)).join('\n'));
