@@ -181,6 +181,7 @@
   // next ones. Here, not in the page: a conversion asked for meanwhile waits
   // the few milliseconds it takes.
   const WARM_MEMORY = 16 << 20;
+  const WARM_SLICE = 1 << 20;
   const ROWS_WARM = 200; // records written as the first rows are
   function warmUp() {
     const utf8 = String.fromCharCode(...encoder.encode('中文'));
@@ -200,14 +201,21 @@
     const lines = put(addresses.slice(0, 300).join('\n'), 0);
     vantrel._vantrel_encode(buffer, lines, 1);
     records(0, ROWS_WARM);
-    // The memory a conversion of some megabytes writes, written once now:
-    // the system's first touch of each page is slow enough to make a first
-    // conversion of 10,000 links take half as long again.
-    const touched = vantrel._malloc(WARM_MEMORY);
-    if (touched) {
-      vantrel.HEAPU8.fill(0, touched, touched + WARM_MEMORY);
-      vantrel._free(touched);
+    touchMemory();
+  }
+
+  // The memory a conversion of some megabytes writes, written once while
+  // nothing else happens: the system's first touch of each page is slow
+  // enough to make a first conversion of 10,000 links take half as long again.
+  // A slice a task, and no more once a conversion begins, which then need
+  // not wait for it.
+  function touchMemory(module = vantrel, touched = module._malloc(WARM_MEMORY), at = 0) {
+    if (module === vantrel && touched && !job && at < WARM_MEMORY) {
+      module.HEAPU8.fill(0, touched + at, touched + at + WARM_SLICE);
+      setTimeout(() => touchMemory(module, touched, at + WARM_SLICE));
+      return;
     }
+    if (module === vantrel) module._free(touched);
     postMessage({ type: 'warm' });
   }
 
