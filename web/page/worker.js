@@ -176,31 +176,45 @@
 
 
 
-  // The browser compiles the module's code fully once it has run a while:
-  // some work right after start-up makes the first conversion as fast as the
-  // next ones. Here, not in the page: a conversion asked for meanwhile waits
-  // the few milliseconds it takes.
+  // The browser compiles the module's code fully only once it has run a
+  // while: some rounds of work right after start-up make the first conversion
+  // as fast as the next ones (one round left a first 10,000 links half as slow
+  // again). Here, not in the page, a round a task, and no more once a
+  // conversion begins, which then need not wait for the rest.
+  const WARM_ROUNDS = 8;
   const WARM_MEMORY = 16 << 20;
   const WARM_SLICE = 1 << 20;
   const ROWS_WARM = 200; // records written as the first rows are
-  function warmUp() {
-    const utf8 = String.fromCharCode(...encoder.encode('中文'));
-    const addresses = [];
-    for (let i = 0; i < 4000; i += 1) {
-      const name = ['file', '\xD6\xD0\xCE\xC4', utf8][i % 3];
-      addresses.push(`http://example.com/${name}/${'part/'.repeat(i % 20)}${i}.zip`);
+  let sample = null; // addresses and their links, for the warm-up
+  function warmUp(module = vantrel, round = 0) {
+    if (module !== vantrel || job) {
+      postMessage({ type: 'warm' });
+      return;
     }
-    const links = addresses.map((a, i) =>
-      [`thunder://${btoa(`AA${a}ZZ`)}`, `Flashget://${btoa(`[FLASHGET]${a}[FLASHGET]`)}`, `qqdl://${btoa(a)}`][i % 3]);
-    const size = put(`<a href="${links.join('">x</a>\n<a href="')}">x</a>\n`, 0);
-    vantrel._vantrel_extract_begin(0, 0);
-    vantrel._vantrel_extract_feed(buffer, size);
-    vantrel._vantrel_extract_finish();
+    if (!sample) {
+      const utf8 = String.fromCharCode(...encoder.encode('中文'));
+      const addresses = [];
+      for (let i = 0; i < 4000; i += 1) {
+        const name = ['file', '\xD6\xD0\xCE\xC4', utf8][i % 3];
+        addresses.push(`http://example.com/${name}/${'part/'.repeat(i % 20)}${i}.zip`);
+      }
+      const links = addresses.map((a, i) =>
+        [`thunder://${btoa(`AA${a}ZZ`)}`, `Flashget://${btoa(`[FLASHGET]${a}[FLASHGET]`)}`, `qqdl://${btoa(a)}`][i % 3]);
+      sample = { page: `<a href="${links.join('">x</a>\n<a href="')}">x</a>\n`, lines: addresses.slice(0, 300).join('\n') };
+    }
+    if (round < WARM_ROUNDS) {
+      const size = put(sample.page, 0);
+      vantrel._vantrel_extract_begin(0, 0);
+      vantrel._vantrel_extract_feed(buffer, size);
+      vantrel._vantrel_extract_finish();
+      setTimeout(() => warmUp(module, round + 1));
+      return;
+    }
     records(0, ROWS_WARM);
     vantrel._vantrel_encode_begin(0, 1, 0);
-    const lines = put(addresses.slice(0, 300).join('\n'), 0);
-    vantrel._vantrel_encode(buffer, lines, 1);
+    vantrel._vantrel_encode(buffer, put(sample.lines, 0), 1);
     records(0, ROWS_WARM);
+    sample = null;
     touchMemory();
   }
 
