@@ -156,6 +156,7 @@
     add(piece);
     if (last || job.pending >= size()) flush(last);
   }
+
   // The paste held, read where it lies, in pieces as a file's parts are.
   function readHeld() {
     for (let at = 0; ; ) {
@@ -173,8 +174,6 @@
       if (at === held.size) return;
     }
   }
-
-
 
   // The browser compiles the module's code fully only once it has run a
   // while: some rounds of work right after start-up make the first conversion
