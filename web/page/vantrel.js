@@ -428,7 +428,8 @@
       return;
     }
     if (data.type === 'warm') {
-      warmUpRows();
+      // A conversion begun meanwhile lays out rows of its own.
+      if (!reading) warmUpRows();
       performance.mark('vantrel-warm');
       return;
     }
