@@ -142,11 +142,11 @@
   // the page hears of progress while the rest is read.
   const FIRST_PIECE = 1 << 18;
   const PIECE = 1 << 20;
+  const pieceSize = () => (job.flushed ? PIECE : FIRST_PIECE);
   function gather(piece, last) {
-    const size = () => (job.flushed ? PIECE : FIRST_PIECE);
     // At least a quarter piece a step: when making links, a line longer
     // than a piece stays pending until its end comes.
-    const room = () => Math.max(size() - job.pending, PIECE >> 2);
+    const room = () => Math.max(pieceSize() - job.pending, PIECE >> 2);
     while (typeof piece !== 'string' && piece.length > room()) {
       const step = room();
       add(piece.subarray(0, step));
@@ -154,13 +154,13 @@
       piece = piece.subarray(step);
     }
     add(piece);
-    if (last || job.pending >= size()) flush(last);
+    if (last || job.pending >= pieceSize()) flush(last);
   }
 
   // The paste held, read where it lies, in pieces as a file's parts are.
   function readHeld() {
     for (let at = 0; ; ) {
-      let size = Math.min(held.size - at, job.flushed ? PIECE : FIRST_PIECE);
+      let size = Math.min(held.size - at, pieceSize());
       let read = readBytes(held.at + at, size, at + size === held.size);
       if (!read && at + size < held.size) {
         // A line longer than a piece, when making links: read to its end.
@@ -184,7 +184,7 @@
   const WARM_MEMORY = 16 << 20;
   const WARM_SLICE = 1 << 20;
   const ROWS_WARM = 200; // records written as the first rows are
-  let sample = null; // addresses and their links, for the warm-up
+  let sample = null; // the warm-up's page of links (its size, in the module's memory) and lines of addresses
   function warmUp(module = vantrel, round = 0) {
     if (module !== vantrel || job) {
       postMessage({ type: 'warm' });
@@ -199,12 +199,14 @@
       }
       const links = addresses.map((a, i) =>
         [`thunder://${btoa(`AA${a}ZZ`)}`, `Flashget://${btoa(`[FLASHGET]${a}[FLASHGET]`)}`, `qqdl://${btoa(a)}`][i % 3]);
-      sample = { page: `<a href="${links.join('">x</a>\n<a href="')}">x</a>\n`, lines: addresses.slice(0, 300).join('\n') };
+      // In the module's memory once: nothing else writes there until the
+      // rounds end or a conversion stops them.
+      const size = put(`<a href="${links.join('">x</a>\n<a href="')}">x</a>\n`, 0);
+      sample = { size, lines: addresses.slice(0, 300).join('\n') };
     }
     if (round < WARM_ROUNDS) {
-      const size = put(sample.page, 0);
       vantrel._vantrel_extract_begin(0, 0);
-      vantrel._vantrel_extract_feed(buffer, size);
+      vantrel._vantrel_extract_feed(buffer, sample.size);
       vantrel._vantrel_extract_finish();
       setTimeout(() => warmUp(module, round + 1));
       return;

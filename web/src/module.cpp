@@ -13,10 +13,15 @@ namespace {
 
 using namespace vantrel;
 
+// The text under way: one of the two, the other gone.
 std::unique_ptr<web::Extractor> extractor;
 std::unique_ptr<web::Encoder> encoder;
-web::Records* current = nullptr;  // the one of the two under way
-std::string shown;                // the records last asked for
+std::string shown;  // the records last asked for
+
+web::Records* current()
+{
+    return extractor ? static_cast<web::Records*>(extractor.get()) : encoder.get();
+}
 
 // 0 detected, 1 GBK, 2 UTF-8: the page's charset choice.
 std::optional<Charset> chosenCharset(int choice)
@@ -45,12 +50,12 @@ extern "C" {
 // failures.
 EMSCRIPTEN_KEEPALIVE std::size_t vantrel_records()
 {
-    return current ? current->size() : 0;
+    return current() ? current()->size() : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t vantrel_failures()
 {
-    return current ? current->failures() : 0;
+    return current() ? current()->failures() : 0;
 }
 
 // Records from..from+count-1, those there are, as a JSON array of
@@ -58,8 +63,8 @@ EMSCRIPTEN_KEEPALIVE std::size_t vantrel_failures()
 EMSCRIPTEN_KEEPALIVE const char* vantrel_records_json(std::size_t from, std::size_t count)
 {
     shown.clear();
-    if (current)
-        current->json(from, count, shown);
+    if (current())
+        current()->json(from, count, shown);
     else
         shown = "[]";
     return shown.c_str();
@@ -74,10 +79,8 @@ EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_size()
 // `url` their addresses come as URLs too.
 EMSCRIPTEN_KEEPALIVE void vantrel_extract_begin(int charset, int url)
 {
-    current = nullptr;
     encoder.reset();
     extractor = std::make_unique<web::Extractor>(chosenCharset(charset), url != 0);
-    current = extractor.get();
 }
 
 // The next piece of the text, cut anywhere: the links that end in it are
@@ -104,12 +107,10 @@ EMSCRIPTEN_KEEPALIVE std::size_t vantrel_extract_finish()
 // (0 found out, 1 GBK, 2 UTF-8: typed text, or after a byte-order mark).
 EMSCRIPTEN_KEEPALIVE void vantrel_encode_begin(int format, int charset, int text)
 {
-    current = nullptr;
     extractor.reset();
     encoder = std::make_unique<web::Encoder>(EncodeOptions{.format = chosenFormat(format),
                                                            .text = chosenCharset(text),
                                                            .link = charset == 2 ? Charset::Utf8 : Charset::Gbk});
-    current = encoder.get();
 }
 
 // The text's next whole lines, in order, numbered from `firstLine`.
