@@ -50,9 +50,12 @@ int extractCommand(const Options& options, Reporter& reporter)
                 anyFound = true;
                 readLink(f.link, reading, readOptions);
                 unescapeIfAsked(options, reading);
-                if (!reading.ok())
-                    session.lineFailed(input, f.line,
-                                       std::string(errorMessage(reading.error)) + ": " + asUtf8(f.link.substr(0, 80)));
+                if (!reading.ok()) {
+                    // Quoted as an address is shown: one line, no control bytes.
+                    std::string why = std::string(errorMessage(reading.error)) + ": ";
+                    appendAsUtf8(std::string_view(f.link).substr(0, 80), Charset::Utf8, gbk, why);
+                    session.lineFailed(input, f.line, why);
+                }
                 if (options.json) {
                     out.clear();
                     records.reading({input.name(), f.line}, f.link, reading, options.url, out);

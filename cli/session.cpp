@@ -4,13 +4,6 @@
 
 namespace vantrel::cli {
 
-std::string asUtf8(std::string_view bytes)
-{
-    std::string out;
-    appendUtf8Replacing(bytes, out);
-    return out;
-}
-
 Session::Session(const Options& options, Reporter& reporter)
     : options_(options)
     , reporter_(reporter)
@@ -67,17 +60,7 @@ void appendAddress(const Reading& reading, const Options& options, GbkConverter&
     } else if (options.url) {
         appendAsUrl(reading.address, out);
     } else {
-        const std::size_t at = out.size();
         appendAsUtf8(reading.address, reading.charset, gbk, out);
-        // One address a line: a line break inside one would show it as two,
-        // and a CR in a terminal would write its end over its start.
-        const std::string_view shown = std::string_view(out).substr(at);
-        if (shown.find('\n') != std::string_view::npos || shown.find('\r') != std::string_view::npos) {
-            const std::string copy(shown);
-            out.resize(at);
-            for (const char c : copy)
-                c == '\r' ? out.append("%0D") : c == '\n' ? out.append("%0A") : out.append(1, c);
-        }
     }
 }
 

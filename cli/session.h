@@ -54,11 +54,9 @@ int convertEachInput(const Options& options, Reporter& reporter)
 void unescapeIfAsked(const Options& options, Reading& reading);
 
 // The address as the output carries it: its bytes with --raw, a URL in its
-// own bytes with --url, otherwise UTF-8 by its charset.
+// own bytes with --url, otherwise UTF-8 by its charset, as every front end
+// shows an address: one line of visible text.
 void appendAddress(const Reading& reading, const Options& options, GbkConverter& gbk, std::string& out);
-
-// JSON needs UTF-8: bytes that are not become U+FFFD.
-std::string asUtf8(std::string_view bytes);
 
 static_assert(MAX_LINE == std::size_t{4} << 20, "the messages name the limit");
 

@@ -303,7 +303,7 @@ void escapeHiddenCharacters(std::string& utf8, std::size_t from)
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             length = 1;
-            return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
+            return b < 0x20 || b == 0x7F;  // the tab and line breaks too: one line
         }
         if (b >= 0xE3 && b <= 0xEE && i + 3 <= text.size() && isContinuation(static_cast<unsigned char>(text[i + 1])) &&
             isContinuation(static_cast<unsigned char>(text[i + 2]))) {

@@ -100,7 +100,10 @@ bool matchesSeparator(std::string_view text, bool whole) noexcept
     });
 }
 
-// Undoes JSON's "\/" and "\u00XX" (ASCII only) escapes.
+// Undoes JSON's "\/" and "\u00XX" (ASCII only) escapes. An escaped byte
+// that would have ended the link ends it there, as the byte itself does: a
+// found link never holds a blank, a quote or a control byte (ESC, BEL),
+// which a terminal or a window would act on when the link is shown.
 void unescapeJson(std::string& link)
 {
     std::size_t to = 0;
@@ -111,7 +114,10 @@ void unescapeJson(std::string& link)
         } else if (link[i] == '\\' && i + 5 < link.size() && link[i + 1] == 'u' && link[i + 2] == '0' &&
                    link[i + 3] == '0' && hexValue(link[i + 4]) >= 0 && hexValue(link[i + 4]) < 8 &&
                    hexValue(link[i + 5]) >= 0) {
-            link[to++] = static_cast<char>(hexValue(link[i + 4]) * 16 + hexValue(link[i + 5]));
+            const auto byte = static_cast<unsigned char>(hexValue(link[i + 4]) * 16 + hexValue(link[i + 5]));
+            if (ENDS_LINK[byte])
+                break;
+            link[to++] = static_cast<char>(byte);
             i += 5;
         } else {
             link[to++] = link[i];

@@ -26,8 +26,10 @@ constexpr char32_t codePointAt(std::u16string_view text, std::size_t& i) noexcep
 inline constexpr std::size_t PERCENT_ENCODED_MAX = 12;
 std::size_t percentEncode(char32_t character, char* out) noexcept;
 
-// Percent-encodes each hidden character (isHiddenCharacter) of the UTF-8
-// text from `from` on; bytes that are not UTF-8 stay as they are.
+// Percent-encodes each control character (the tab and line breaks too) and
+// each hidden character (isHiddenCharacter) of the UTF-8 text from `from`
+// on, so that it shows as one line of visible text; bytes that are not
+// UTF-8 stay as they are.
 void escapeHiddenCharacters(std::string& utf8, std::size_t from);
 
 }  // namespace vantrel::detail

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "hostile_addresses.h"
 #include "vantrel/app/opening.h"
 #include "vantrel/app/startup.h"
 #include "vantrel/app/texts.h"
@@ -283,6 +284,32 @@ TEST(ShownText, ReadsUtf8AsUtf16InPieces)
     int pieces = 0;
     ShownText(std::string(3 * piece, 'x')).read([&](std::u16string_view) { return ++pieces < 2; });
     EXPECT_EQ(pieces, 2);
+}
+
+// An address that holds line breaks or controls shows on one line of visible
+// text: read alone, and among other links, where every later address still
+// stands beside its own link.
+TEST(Commands, HostileAddressesShowOnOneLine)
+{
+    std::u16string links;
+    std::string shown;
+    for (const test_support::HostileAddress& row : test_support::hostileAddresses()) {
+        std::string link;
+        toFlashgetLink(row.address, link);
+        FakeWindow window;
+        Commands commands(window);
+        window.input = ascii16(link);
+        commands.readFlashgetLink();
+        EXPECT_EQ(window.output, row.shown) << row.name;
+        EXPECT_TRUE(window.messages.empty()) << row.name;
+        links += ascii16(link) + u"\r\n";
+        shown += row.shown + "\r\n";
+    }
+    FakeWindow window;
+    Commands commands(window);
+    window.input = links;
+    commands.readFlashgetLink();
+    EXPECT_EQ(window.output, shown);
 }
 
 TEST(Commands, ALongResultArrivesWhole)

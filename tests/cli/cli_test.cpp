@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "case_name.h"
 #include "encode_inputs.h"
 #include "gb2312.h"
+#include "hostile_addresses.h"
 #include "page_encoding.h"
 #include "run_program.h"
 #include "vantrel/charset.h"
@@ -294,13 +296,17 @@ TEST_F(Cli, EncodedAddressesDecodeBackExactly)
         add(vantrel::test_support::gb2312Word(random, 1 + random.below(6)));
     addresses += "www.example.com/a.zip\nfile.zip\nhttp://srv/a\tb.zip\n";
     gbkAddresses += "www.example.com/a.zip\nfile.zip\nhttp://srv/a\tb.zip\n";
+    // Shown, the tab is escaped like every control character; --raw gives its byte.
+    const std::string shown = addresses.substr(0, addresses.size() - 7) + "%09b.zip\n";
     const std::string input = file("addresses.txt", addresses);
     for (const char* format : {"thunder", "flashget", "qqdl"}) {
         const Result encoded = runCli({"encode", "--to", format, input});
         ASSERT_EQ(encoded.status, 0) << encoded.err;
-        const Result decoded = runCli({"decode", file("links.txt", encoded.out)});
+        const std::string links = file("links.txt", encoded.out);
+        const Result decoded = runCli({"decode", links});
         EXPECT_EQ(decoded.status, 0) << format << ": " << decoded.err.substr(0, 500);
-        EXPECT_TRUE(decoded.out == addresses) << format;
+        EXPECT_TRUE(decoded.out == shown) << format;
+        EXPECT_TRUE(runCli({"decode", "--raw", links}).out.ends_with("http://srv/a\tb.zip\n")) << format;
     }
     // The same text saved as GBK ("ANSI" on Chinese Windows), and as UTF-8
     // after a byte-order mark, with the default options.
@@ -308,7 +314,7 @@ TEST_F(Cli, EncodedAddressesDecodeBackExactly)
         const Result encoded = runCli({"encode", "--to", "thunder", file("text.txt", text)});
         ASSERT_EQ(encoded.status, 0) << encoded.err;
         const std::vector<std::string> got = lines(runCli({"decode", file("links.txt", encoded.out)}).out);
-        const std::vector<std::string> want = lines(addresses);
+        const std::vector<std::string> want = lines(shown);
         ASSERT_EQ(got.size(), want.size());
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < got.size(); ++i)
@@ -454,22 +460,60 @@ TEST_F(Cli, UrlsThatDownloadToolsFetchAsTheyAre)
     EXPECT_EQ(record["address"], "http://srv/中文.zip");
 }
 
-// "http://srv/files/<U+202E>exe.piz" would show as ".../zip.exe"; the
-// bidirectional control shows percent-encoded wherever the address is text.
-TEST_F(Cli, HiddenCharactersShowEscaped)
+// An address shows as one line of visible text wherever it is text: line
+// breaks would make it two, a CR or ESC would act on the terminal, and a
+// direction override would make "/files/<U+202E>exe.piz" show as ".../zip.exe".
+TEST_F(Cli, HostileAddressesShowOnOneLine)
 {
-    const std::string address = "http://srv/files/\u202Eexe.piz";
-    const std::string link = vantrel::toThunderLink(vantrel::Text(address)).str() + "\n";
-    const std::string shown = "http://srv/files/%E2%80%AEexe.piz";
-    EXPECT_EQ(runCli({"decode"}, link).out, shown + "\n");
-    EXPECT_EQ(runCli({"decode", "--unescape"}, link).out, shown + "\n");
-    EXPECT_EQ(nlohmann::json::parse(runCli({"decode", "--json"}, link).out)["address"], shown);
-    EXPECT_EQ(runCli({"decode", "--url"}, link).out, shown + "\n");
-    EXPECT_EQ(runCli({"extract"}, "see " + link).out, shown + "\n");
-    EXPECT_EQ(runCli({"decode", "--raw"}, link).out, address + "\n") << "the bytes as they are";
-    // One address a line: in a terminal, a CR would show only what follows it.
-    const std::string overwritten = vantrel::toThunderLink(vantrel::Text("http://evil/\rhttp://good/\n")).str();
-    EXPECT_EQ(runCli({"decode"}, overwritten).out, "http://evil/%0Dhttp://good/%0A\n");
+    const auto hasControl = [](std::string_view text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return (b < 0x20 && c != '\n') || b == 0x7F;
+        });
+    };
+    std::string links;
+    std::string shownLines;
+    for (const vantrel::test_support::HostileAddress& row : vantrel::test_support::hostileAddresses()) {
+        const std::string link = vantrel::toThunderLink(vantrel::Text(row.address)).str() + "\n";
+        EXPECT_EQ(runCli({"decode"}, link).out, row.shown + "\n") << row.name;
+        EXPECT_EQ(runCli({"decode", "--unescape"}, link).out, row.shown + "\n") << row.name;
+        EXPECT_EQ(nlohmann::json::parse(runCli({"decode", "--json"}, link).out)["address"], row.shown) << row.name;
+        EXPECT_FALSE(hasControl(runCli({"decode", "--url"}, link).out)) << row.name;
+        EXPECT_EQ(runCli({"decode", "--raw"}, link).out, row.address + "\n") << row.name << ": the bytes as they are";
+        links += link;
+        shownLines += row.shown + "\n";
+    }
+    EXPECT_EQ(runCli({"extract"}, links).out, shownLines);
+}
+
+// A page's JSON can write ESC and BEL as escapes inside a link: neither the
+// addresses nor the messages that quote a link write a control byte (the
+// tab is --links' own, between a link and its address).
+TEST_F(Cli, ExtractWritesNoControlByteFromHostilePages)
+{
+    const std::string osc52 = "\\u001b\\u005d52;c;Y3VybA==\\u0007";
+    for (const std::string& page : {
+             R"({"u":"thunder:\/\/)" + osc52 + "\"}\n",
+             R"({"u":"thunder:\/\/QUFodHRwOi8vc3J2L2YuemlwWlo=)" + osc52 + "\"}\n",  // read, with a tail
+             R"({"u":"qqdl:\/\/QUFo)" + osc52 + R"(","v":"Flashget:\/\/\u001b[2J\u001b[H"})" + "\n",
+             "<a href=\"thunder://QUFo\x1B]0;title\x07\">x</a><a href='fg://\x9B"
+             "2J'>y</a>\n"s,
+         }) {
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"extract"}, {"extract", "--links"}, {"extract", "--json"}}) {
+            std::vector<std::string> withFile = args;
+            withFile.push_back(file("page.json", page));
+            const Result r = runCli(withFile);
+            for (const std::string& out : {r.out, r.err})
+                EXPECT_FALSE(std::any_of(out.begin(), out.end(),
+                                         [](char c) {
+                                             const auto b = static_cast<unsigned char>(c);
+                                             return (b < 0x20 && c != '\n' && c != '\t') || b == 0x7F ||
+                                                    b == 0x9B;  // --links' tab
+                                         }))
+                    << args.back() << " on " << page << ": " << out;
+        }
+    }
 }
 
 TEST_F(Cli, EncodeReadsGbkTextAsWellAsUtf8)

@@ -7,6 +7,7 @@
 
 #include "case_name.h"
 #include "gb2312.h"
+#include "hostile_addresses.h"
 #include "vantrel/links.h"
 
 namespace vantrel {
@@ -311,7 +312,7 @@ TEST(Reader, ShowsAddressesWithTheirHiddenCharactersEscaped)
         {"http://srv/a\u200Bb\uFEFFc\u00ADd", Charset::Utf8, "http://srv/a%E2%80%8Bb%EF%BB%BFc%C2%ADd"},
         {"http://srv/\u2028\u0085\U000E0041", Charset::Utf8, "http://srv/%E2%80%A8%C2%85%F3%A0%81%81"},
         {"http://srv/a\x1B[2Jb\x7F\x08", Charset::Ascii, "http://srv/a%1B[2Jb%7F%08"},
-        {"http://srv/a\tb\r\nc", Charset::Ascii, "http://srv/a\tb\r\nc"},  // a blank and line breaks, as they show
+        {"http://srv/a\tb\r\nc", Charset::Ascii, "http://srv/a%09b%0D%0Ac"},  // one line, whatever it holds
         {"http://srv/\xD6\xD0\xCE\xC4.zip", Charset::Gbk, "http://srv/中文.zip"},
         {"http://srv/\xFF\xE2\x80\xAE", Charset::Utf8, "http://srv/\uFFFD%E2%80%AE"},  // forced, not UTF-8
         {"http://srv/中文/é/😀/%E2%80%AE/100%", Charset::Utf8, "http://srv/中文/é/😀/%E2%80%AE/100%"},
@@ -337,6 +338,25 @@ TEST(Reader, ShowsAddressesWithTheirHiddenCharactersEscaped)
             std::string shown;
             appendAsUtf8(address, detectCharset(address), gbk, shown);
             EXPECT_EQ(shown, std::string(at, 'a') + escaped + "b") << std::hex << static_cast<std::uint32_t>(control);
+        }
+    }
+}
+
+// The table every front end's tests share: each address reads back from its
+// link byte for byte, and shows as one line of visible text.
+TEST(Reader, HostileAddressesShowOnOneLine)
+{
+    GbkConverter gbk;
+    for (const test_support::HostileAddress& row : test_support::hostileAddresses()) {
+        for (const LinkFormat format : {LinkFormat::Thunder, LinkFormat::Flashget, LinkFormat::Qqdl}) {
+            std::string link;
+            writeLink(format, row.address, link);
+            const Reading reading = readLink(link);
+            ASSERT_TRUE(reading.ok()) << row.name;
+            EXPECT_EQ(reading.address, row.address) << row.name;
+            std::string shown;
+            appendAsUtf8(reading.address, reading.charset, gbk, shown);
+            EXPECT_EQ(shown, row.shown) << row.name << " in " << formatName(format);
         }
     }
 }

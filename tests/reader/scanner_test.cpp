@@ -49,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, FindsLinks, ::testing::Values(
     Text{"HtmlAttribute", "<a href=\"" + THUNDER + "\">下载</a>", {"1:" + THUNDER}},
     Text{"HtmlAmpersandStaysForTheReader", "<a href='" + FLASHGET + "&amp;n=f.zip'>", {"1:" + FLASHGET + "&amp;n=f.zip"}},
     Text{"JsonWithEscapedSlashes", R"({"url":"thunder:\/\/QUFodHRwOi8vc3J2L2YuemlwWlo\u003d"})", {"1:" + THUNDER}},
+    // ESC, BEL or a blank written as an escape ends the link as the byte would:
+    // a terminal that showed the link would act on ESC ] 52 (a clipboard write).
+    Text{"JsonEscapedControlsEndTheLink", R"({"u":"thunder:\/\/\u001b\u005d52;c;Y3VybA==\u0007","v":"qqdl:\/\/QQ\u0020x\u0041"})",
+         {"1:thunder://", "1:qqdl://QQ"}},
     Text{"ForumPostWithBrackets", "[url=" + THUNDER + "]下载[/url]\n(" + FLASHGET + ")", {"1:" + THUNDER, "2:" + FLASHGET}},
     Text{"ChineseRightAfter", "地址：" + THUNDER + "，谢谢", {"1:" + THUNDER}},
     Text{"AnyCaseAndVariants", "a FLASHGET://x b\nc fg://y d\nqqdl://z thunderxl://w", {"1:FLASHGET://x", "2:fg://y",

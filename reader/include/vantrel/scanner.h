@@ -5,7 +5,8 @@
 // the percent-encoded "%3A%2F%2F", and not preceded by a letter or digit. It
 // ends before a blank, a control byte, a byte above 0x7F, a quote, a bracket
 // of any kind, "<", ">", "|", "^" or ",". JSON's "\/" and "\u00XX" escapes
-// inside it are undone. What a found link means is the reader's business:
+// inside it are undone; an escaped byte that ends a link ends it there, so a
+// found link never holds a control byte. What a found link means is the reader's business:
 // trailing dots, "&amp;" and other tails are its repairs.
 //
 // The text arrives in pieces of any size, cut anywhere: memory stays bounded
