@@ -1,5 +1,7 @@
 #include "vantrel/scanner.h"
 
+#include "vantrel/extractor.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -225,6 +227,12 @@ void LinkScanner::feed(std::string_view piece, std::vector<FoundLink>& found)
             ++line_;
         search(c);
     }
+}
+
+bool isBareScheme(std::string_view link) noexcept
+{
+    const std::size_t separator = link.find("//");
+    return separator != std::string_view::npos && separator + 2 == link.size();
 }
 
 void LinkScanner::finish(std::vector<FoundLink>& found)

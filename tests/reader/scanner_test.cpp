@@ -1,5 +1,7 @@
 #include "vantrel/scanner.h"
 
+#include "vantrel/extractor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +97,35 @@ TEST(LinkScanner, ReportsALinkLongerThanTheLimitWithoutItsBytes)
     EXPECT_TRUE(found[0].tooLong);
     EXPECT_TRUE(found[0].link.empty());
     EXPECT_EQ(found[1].link, THUNDER);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// What extract, the page and the extension share: links read in the text's
+// order, bare schemes skipped, a link too long handed on without a reading.
+TEST(LinkExtractor, ReadsEachLinkFoundInOrder)
+{
+    LinkExtractor extractor;
+    std::vector<std::string> got;
+    const auto each = [&](const ExtractedLink& found) {
+        got.push_back(std::to_string(found.line) + ":" +
+                      (found.tooLong        ? "(too long)"
+                       : found.reading.ok() ? found.reading.address
+                                            : "(" + std::string(errorKey(found.reading.error)) + ")"));
+    };
+    extractor.feed("thunder:// links are like " + THUNDER.substr(0, 20), each);
+    extractor.feed(THUNDER.substr(20) + "\nqqdl://!!!\n", each);
+    extractor.feed("fg://", each);
+    extractor.feed(std::string(LinkScanner::MAX_LINK, 'A'), each);
+    extractor.finish(each);
+    extractor.feed(FLASHGET, each);  // a new text: its lines count from 1
+    extractor.finish(each);
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"1:http://srv/f.zip", "2:(bad-base64)", "3:(too long)", "1:http://srv/f.zip"}));
 }
 
 }  // namespace

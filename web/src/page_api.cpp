@@ -4,18 +4,6 @@
 
 namespace vantrel::web {
 
-namespace {
-
-// Prose mentions schemes too ("thunder:// links"): a scheme with nothing
-// after it is no link and no failure, as on the command line.
-bool isBareScheme(std::string_view link)
-{
-    const std::size_t separator = link.find("//");
-    return separator != std::string_view::npos && separator + 2 == link.size();
-}
-
-}  // namespace
-
 Records::Records(bool url)
     : url_(url)
     , writer_(true)
@@ -118,36 +106,30 @@ void Records::json(std::size_t from, std::size_t count, std::string& json)
 
 Extractor::Extractor(std::optional<Charset> charset, bool url)
     : Records(url)
-    , options_{.strict = false, .charset = charset}
+    , extractor_(ReadOptions{.strict = false, .charset = charset})
 {}
 
 void Extractor::feed(std::string_view piece)
 {
     // The addresses of a page's links take about as many bytes as the page.
     beginCall(piece.size());
-    scanner_.feed(piece, found_);
-    read();
+    extractor_.feed(piece, [this](const ExtractedLink& found) { keep(found); });
+    endCall();
 }
 
 void Extractor::finish()
 {
     beginCall(0);
-    scanner_.finish(found_);
-    read();
+    extractor_.finish([this](const ExtractedLink& found) { keep(found); });
+    endCall();
 }
 
-void Extractor::read()
+void Extractor::keep(const ExtractedLink& found)
 {
-    for (const FoundLink& f : found_) {
-        if (f.tooLong) {
-            keepTooLong(f.line);
-        } else if (!isBareScheme(f.link)) {
-            readLink(f.link, reading_, options_);
-            keep(f.line, f.link, reading_);
-        }
-    }
-    found_.clear();
-    endCall();
+    if (found.tooLong)
+        keepTooLong(found.line);
+    else
+        Records::keep(found.line, found.link, found.reading);
 }
 
 Encoder::Encoder(const EncodeOptions& options)

@@ -13,9 +13,9 @@
 
 #include "vantrel/charset.h"
 #include "vantrel/encoder.h"
+#include "vantrel/extractor.h"
 #include "vantrel/reader.h"
 #include "vantrel/record.h"
-#include "vantrel/scanner.h"
 
 namespace vantrel::web {
 
@@ -80,12 +80,9 @@ public:
     void finish();
 
 private:
-    void read();
+    void keep(const ExtractedLink& found);
 
-    ReadOptions options_;
-    LinkScanner scanner_;
-    std::vector<FoundLink> found_;
-    Reading reading_;
+    LinkExtractor extractor_;
 };
 
 // The lines of one text in order, a run of whole lines at a time ("\n" or
