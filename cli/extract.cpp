@@ -6,6 +6,7 @@
 #include "session.h"
 #include "vantrel/extractor.h"
 #include "vantrel/record.h"
+#include "vantrel/shown.h"
 
 namespace vantrel::cli {
 

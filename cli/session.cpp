@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vantrel/shown.h"
+
 namespace vantrel::cli {
 
 Session::Session(const Options& options, Reporter& reporter)

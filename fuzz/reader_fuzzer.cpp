@@ -15,6 +15,7 @@
 #include "vantrel/charset.h"
 #include "vantrel/links.h"
 #include "vantrel/reader.h"
+#include "vantrel/shown.h"
 #include "vantrel/scanner.h"
 
 #include "ascii.h"

@@ -8,6 +8,7 @@
 #include "vantrel/charset.h"
 #include "vantrel/encoder.h"
 #include "vantrel/reader.h"
+#include "vantrel/shown.h"
 #include "vantrel/version.h"
 
 namespace vantrel::app {

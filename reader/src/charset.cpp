@@ -9,6 +9,7 @@
 #include "byte_scan.h"
 #include "gbk_backend.h"
 #include "unicode.h"
+#include "utf8.h"
 
 #include "vantrel_sse2.h"
 
@@ -16,33 +17,7 @@ namespace vantrel {
 
 namespace {
 
-// Bytes of the UTF-8 sequence a lead byte opens: 1 for ASCII, 2-4 for a lead
-// byte, 0 for a byte that cannot begin a sequence (a continuation byte, C0,
-// C1, F5-FF). The second byte's range is checked apart: see secondByteOk.
-constexpr std::array<std::uint8_t, 256> UTF8_LENGTH = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (std::size_t b = 0; b < 256; ++b)
-        t[b] = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
-    return t;
-}();
-
-// The second byte's range rules out overlong forms, surrogates and code
-// points above U+10FFFF (RFC 3629, table 3-7 of the Unicode standard).
-constexpr bool secondByteOk(unsigned char lead, unsigned char second) noexcept
-{
-    switch (lead) {
-    case 0xE0: return second >= 0xA0 && second <= 0xBF;
-    case 0xED: return second >= 0x80 && second <= 0x9F;
-    case 0xF0: return second >= 0x90 && second <= 0xBF;
-    case 0xF4: return second >= 0x80 && second <= 0x8F;
-    default: return second >= 0x80 && second <= 0xBF;
-    }
-}
-
-constexpr bool isContinuation(unsigned char b) noexcept
-{
-    return (b & 0xC0) == 0x80;
-}
+using namespace detail::utf8;
 
 // Length of the ASCII run at the start of `bytes`: sixteen bytes a step with
 // SSE2 (every x86-64 processor) or SIMD128 (WebAssembly), eight elsewhere.
@@ -130,35 +105,6 @@ std::size_t validUtf8Prefix(std::string_view bytes) noexcept
     return n;
 }
 
-// What decodeUtf8 gives for bytes that are not UTF-8: no character has it.
-constexpr char32_t NOT_UTF8 = 0x110000;
-
-// Decodes one UTF-8 sequence at `at`; returns its length, or the length of the
-// maximal invalid run (at least 1) with `character` set to NOT_UTF8.
-std::size_t decodeUtf8(std::string_view bytes, std::size_t at, char32_t& character) noexcept
-{
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    const std::size_t length = UTF8_LENGTH[lead];
-    if (length == 1) {
-        character = lead;
-        return 1;
-    }
-    character = NOT_UTF8;
-    if (length == 0)
-        return 1;
-    char32_t value = lead & (0xFFu >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        if (at + k >= bytes.size())
-            return k;
-        const auto b = static_cast<unsigned char>(bytes[at + k]);
-        if (k == 1 ? !secondByteOk(lead, b) : !isContinuation(b))
-            return k;
-        value = value << 6 | (b & 0x3Fu);
-    }
-    character = value;
-    return length;
-}
-
 // ASCII and the two-byte characters of GB2312: lead byte 0xA1-0xA9 (symbols)
 // or 0xB0-0xF7 (hanzi), trail byte 0xA1-0xFE.
 bool isGb2312Text(std::string_view bytes) noexcept
@@ -191,43 +137,6 @@ bool isCjkUtf8(std::string_view bytes) noexcept
             return false;
     }
     return true;
-}
-
-// The hidden characters (see isHiddenCharacter) of Unicode 15.0 from U+00A0
-// on, as ranges: every character of categories Cf, Zl and Zp (there are no
-// controls there). A test holds the table against ICU's categories.
-// clang-format off
-constexpr struct {
-    char32_t first;
-    char32_t last;
-} HIDDEN_RANGES[] = {
-    {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
-    {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E},
-    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
-    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-    {0xE0020, 0xE007F},
-};
-// clang-format on
-
-// Writes a code point (at most U+10FFFF, no surrogate) as UTF-8; returns the end.
-unsigned char* putUtf8(char32_t c, unsigned char* out) noexcept
-{
-    if (c < 0x80) {
-        *out++ = static_cast<unsigned char>(c);
-        return out;
-    }
-    if (c < 0x800) {
-        *out++ = static_cast<unsigned char>(0xC0 | c >> 6);
-    } else if (c < 0x10000) {
-        *out++ = static_cast<unsigned char>(0xE0 | c >> 12);
-        *out++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-    } else {
-        *out++ = static_cast<unsigned char>(0xF0 | c >> 18);
-        *out++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
-        *out++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-    }
-    *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return out;
 }
 
 // Appends UTF-16 as UTF-8; half a surrogate pair becomes U+FFFD.
@@ -281,74 +190,6 @@ std::size_t asciiRun(const char16_t* in, std::size_t n, char*& out) noexcept
 }
 
 }  // namespace
-
-namespace detail {
-
-std::size_t percentEncode(char32_t character, char* out) noexcept
-{
-    unsigned char utf8[4];
-    const char32_t c = character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF) ? U'\uFFFD' : character;
-    const unsigned char* end = putUtf8(c, utf8);
-    char* o = out;
-    for (const unsigned char* b = utf8; b != end; ++b)
-        o = putPercentEscape(*b, o);
-    return static_cast<std::size_t>(o - out);
-}
-
-void escapeHiddenCharacters(std::string& utf8, std::size_t from)
-{
-    // Most addresses hold none: printable ASCII goes sixteen bytes a step,
-    // and U+3000 to U+EFFF (lead bytes 0xE3 to 0xEE), most CJK text, holds none.
-    const auto hiddenAt = [](std::string_view text, std::size_t i, std::size_t& length) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            length = 1;
-            return b < 0x20 || b == 0x7F;  // the tab and line breaks too: one line
-        }
-        if (b >= 0xE3 && b <= 0xEE && i + 3 <= text.size() && isContinuation(static_cast<unsigned char>(text[i + 1])) &&
-            isContinuation(static_cast<unsigned char>(text[i + 2]))) {
-            length = 3;
-            return false;
-        }
-        char32_t c;
-        length = decodeUtf8(text, i, c);
-        return c != NOT_UTF8 && isHiddenCharacter(c);
-    };
-    std::size_t length = 0;
-    std::size_t i = from;
-    for (;;) {
-        i += passingPrefix<PrintableAscii>(std::string_view(utf8).substr(i));
-        if (i == utf8.size())
-            return;
-        if (hiddenAt(utf8, i, length))
-            break;
-        i += length;
-    }
-    const std::string rest = utf8.substr(i);
-    utf8.resize(i);
-    for (std::size_t k = 0; k < rest.size(); k += length) {
-        if (!hiddenAt(rest, k, length)) {
-            utf8.append(rest, k, length);
-            continue;
-        }
-        for (std::size_t b = k; b < k + length; ++b)
-            appendPercentEscape(static_cast<unsigned char>(rest[b]), utf8);
-    }
-}
-
-}  // namespace detail
-
-bool isHiddenCharacter(char32_t c) noexcept
-{
-    if (c < 0xA0)
-        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x7F;
-    if (c >= 0x2070 && c < 0xFEFF)
-        return false;
-    for (const auto& range : HIDDEN_RANGES)
-        if (c <= range.last)
-            return c >= range.first;
-    return false;
-}
 
 std::string_view charsetName(Charset charset) noexcept
 {

@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vantrel/charset.h"
-
 namespace vantrel::detail {
+
+// Each backend defines it; GbkConverter (charset.h) holds one.
+struct GbkBackend;
 
 // GBK's byte ranges: a lead byte, and the byte that may follow one.
 constexpr bool isGbkLead(unsigned char b) noexcept

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gbk_backend.h"
+#include "vantrel/charset.h"
 
 namespace vantrel::detail {
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "gbk_backend.h"
+#include "vantrel/charset.h"
 #include "gbk_table.h"
 
 namespace vantrel::detail {

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "gbk_backend.h"
+#include "vantrel/charset.h"
 
 namespace vantrel::detail {
 

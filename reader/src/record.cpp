@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_scan.h"
+#include "vantrel/shown.h"
 
 namespace vantrel {
 

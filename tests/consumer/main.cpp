@@ -7,6 +7,7 @@
 #include <vantrel/charset.h>
 #include <vantrel/links.h>
 #include <vantrel/reader.h>
+#include <vantrel/shown.h>
 
 #include <cstdio>
 #include <string>

@@ -9,6 +9,7 @@
 #include "gb2312.h"
 #include "hostile_addresses.h"
 #include "vantrel/links.h"
+#include "vantrel/shown.h"
 
 namespace vantrel {
 namespace {

@@ -17,6 +17,7 @@
 #include "page_encoding.h"
 #include "vantrel/charset.h"
 #include "vantrel/reader.h"
+#include "vantrel/shown.h"
 
 namespace {
 
