@@ -3,13 +3,16 @@
 // Chromium runs the background as a service worker and Firefox as an event
 // page, and only Chromium has offscreen documents (where a copy from the
 // context menu is made).
-//   node build.mjs SOURCE_DIR MODULE_JS ICON_DIR VERSION OUT_DIR
-// Writes OUT_DIR/chromium/ and OUT_DIR/firefox/, and for each the list of
+//   node build.mjs SOURCE_DIR MODULE_JS ICON_DIR VERSION OUT_DIR TABLES_JSON
+// A script's `/* vantrel-tables.json */ null` becomes TABLES_JSON, the
+// reader's schemes and limits as the C++ side has them. Writes OUT_DIR/chromium/ and OUT_DIR/firefox/, and for each the list of
 // its files (OUT_DIR/NAME-files.txt) that goes into its package.
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 
-const [sourceDir, modulePath, iconDir, version, outDir] = process.argv.slice(2);
+const [sourceDir, modulePath, iconDir, version, outDir, tablesPath] = process.argv.slice(2);
+const TABLES_PLACE = '/* vantrel-tables.json */ null';
+const tables = JSON.stringify(JSON.parse(readFileSync(tablesPath, 'utf8')));
 const base = JSON.parse(readFileSync(join(sourceDir, 'manifest.json'), 'utf8'));
 base.version = version;
 
@@ -48,7 +51,13 @@ for (const [name, adapt] of Object.entries(browsers)) {
   };
   for (const file of shared) {
     if (name === 'firefox' && file.startsWith('offscreen.')) continue;
-    copy(join(sourceDir, 'src', file), file);
+    const source = readFileSync(join(sourceDir, 'src', file), 'utf8');
+    if (!file.endsWith('.js') || !source.includes(TABLES_PLACE)) {
+      copy(join(sourceDir, 'src', file), file);
+      continue;
+    }
+    writeFileSync(join(dir, file), source.replaceAll(TABLES_PLACE, tables));
+    files.push(file);
   }
   copy(modulePath, 'vantrel-module.js');
   copy(modulePath.replace(/\.js$/, '.wasm'), 'vantrel-module.wasm');

@@ -1,5 +1,5 @@
 'use strict';
-// On a site the user granted: the page's links of the three schemes get
+// On a site the user granted: the page's links of the reader's schemes get
 // their addresses as targets once the page has loaded, and so do links the
 // page adds later, each once. The links' targets go to the extension's
 // background for reading, the only place the WebAssembly module runs

@@ -1,5 +1,5 @@
 'use strict';
-// The extension's background: the context menu on links of the three
+// The extension's background: the context menu on links of the reader's
 // schemes, reading for the sites the user let it work on by itself, and
 // those sites' content script. The service worker (Chromium) loads the
 // module and the reader here; Firefox's event page lists them before this.
@@ -12,10 +12,12 @@ const menus = api.contextMenus ?? api.menus;
 // refused). A browser that takes neither (Firefox's patterns know only the
 // schemes it loads itself) gets the menu on every link, which says so when
 // a link is none of these.
-const LINK_PATTERNS = ['thunder:*', 'flashget:*', 'qqdl:*'];
-const MAX_HREFS = 50000;
-const MAX_HREF = 4 * 1024 * 1024;
-const MAX_HREFS_SIZE = 16 * 1024 * 1024;
+// The reader's schemes and the limits, built in from the C++ side.
+const TABLES = /* vantrel-tables.json */ null;
+const LINK_PATTERNS = TABLES.schemes.map((scheme) => `${scheme}:*`);
+const MAX_HREFS = TABLES.maxPageLinks;
+const MAX_HREF = TABLES.maxLinkSize;
+const MAX_HREFS_SIZE = TABLES.maxPageHrefCharacters;
 
 function createMenu(id, title, patterns) {
   const item = { id, title: api.i18n.getMessage(title), contexts: ['link'] };

@@ -1,14 +1,16 @@
 'use strict';
 // Runs in the page's tab, in the extension's isolated world: the page's own
 // scripts see neither these functions nor what they return. Finds the
-// targets of the page's links of the three schemes and its visible text,
+// targets of the page's links of the reader's schemes and its visible text,
 // bounded in count and size, and later replaces those targets.
 (() => {
   if (globalThis.vantrelPage) return;
-  const SCHEMES = /^[\s\0-\x1f]*(?:thunder|flashget|qqdl):/i;
-  const MAX_LINKS = 50000;
-  const MAX_HREFS = 16 * 1024 * 1024; // characters, all the links' targets together
-  const MAX_TEXT = 8 * 1024 * 1024; // characters
+  // The reader's schemes (any case) and the limits, built in from the C++ side.
+  const TABLES = /* vantrel-tables.json */ null;
+  const SCHEMES = new RegExp(`^[\\s\\0-\\x1f]*(?:${TABLES.schemes.join('|')}):`, 'i');
+  const MAX_LINKS = TABLES.maxPageLinks;
+  const MAX_HREFS = TABLES.maxPageHrefCharacters; // all the links' targets together
+  const MAX_TEXT = TABLES.maxPageTextCharacters;
 
   const anchorsOf = () => document.querySelectorAll('a[href], area[href]');
   // As a browser reads an href: tabs and line breaks dropped, blanks trimmed.

@@ -1,5 +1,5 @@
 'use strict';
-// The toolbar button's listing: every link of the three schemes in the
+// The toolbar button's listing: every link of the reader's schemes in the
 // current tab's links and text, read by the module here, in the extension's
 // own page, which the tab's scripts cannot reach. Addresses are shown as
 // text only. Opened as a tab with ?tab=ID it lists that tab.

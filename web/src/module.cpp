@@ -8,6 +8,7 @@
 #include <string>
 
 #include "page_api.h"
+#include "tables.h"
 
 namespace {
 
@@ -21,25 +22,6 @@ std::string shown;  // the records last asked for
 web::Records* current()
 {
     return extractor ? static_cast<web::Records*>(extractor.get()) : encoder.get();
-}
-
-// 0 detected, 1 GBK, 2 UTF-8: the page's charset choice.
-std::optional<Charset> chosenCharset(int choice)
-{
-    switch (choice) {
-    case 1: return Charset::Gbk;
-    case 2: return Charset::Utf8;
-    default: return std::nullopt;
-    }
-}
-
-LinkFormat chosenFormat(int choice)
-{
-    switch (choice) {
-    case 1: return LinkFormat::Flashget;
-    case 2: return LinkFormat::Qqdl;
-    default: return LinkFormat::Thunder;
-    }
 }
 
 }  // namespace
@@ -80,7 +62,7 @@ EMSCRIPTEN_KEEPALIVE std::size_t vantrel_result_size()
 EMSCRIPTEN_KEEPALIVE void vantrel_extract_begin(int charset, int url)
 {
     encoder.reset();
-    extractor = std::make_unique<web::Extractor>(chosenCharset(charset), url != 0);
+    extractor = std::make_unique<web::Extractor>(web::charsetChoice(charset), url != 0);
 }
 
 // The next piece of the text, cut anywhere: the links that end in it are
@@ -108,9 +90,9 @@ EMSCRIPTEN_KEEPALIVE std::size_t vantrel_extract_finish()
 EMSCRIPTEN_KEEPALIVE void vantrel_encode_begin(int format, int charset, int text)
 {
     extractor.reset();
-    encoder = std::make_unique<web::Encoder>(EncodeOptions{.format = chosenFormat(format),
-                                                           .text = chosenCharset(text),
-                                                           .link = charset == 2 ? Charset::Utf8 : Charset::Gbk});
+    encoder = std::make_unique<web::Encoder>(EncodeOptions{.format = web::formatChoice(format),
+                                                           .text = web::charsetChoice(text),
+                                                           .link = web::charsetChoice(charset).value_or(Charset::Gbk)});
 }
 
 // The text's next whole lines, in order, numbered from `firstLine`.
