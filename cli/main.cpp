@@ -14,7 +14,8 @@
 #include "commands.h"
 #include "platform.h"
 #include "streams.h"
-#include "vantrel/app/startup.h"
+#include "vantrel/charset.h"
+#include "vantrel/record.h"
 #include "vantrel/version.h"
 
 using namespace vantrel;
@@ -38,11 +39,16 @@ Exit status: 0 when every line converted, 1 when some could not be (the rest
 still is) or extract found no link, 2 for a usage error, a file that cannot
 be read, output that cannot be written, or too little memory.)";
 
-void addCommonOptions(CLI::App& command, Options& options)
+// `without`: the key that the command's records never hold.
+void addCommonOptions(CLI::App& command, Options& options, RecordKey without)
 {
     command.add_option("FILE", options.files, "Files to read; none or - reads standard input")->type_name("");
-    command.add_flag("--json", options.json,
-                     "Write JSON Lines: file, line, input, format, address, charset, repairs, error, code");
+    std::string keys;
+    for (std::string_view key : RECORD_KEYS) {
+        if (key != without.name())
+            keys.append(keys.empty() ? "" : ", ").append(key).append(key == RecordKey("url").name() ? " (--url)" : "");
+    }
+    command.add_flag("--json", options.json, "Write JSON Lines, an object a line with the keys " + keys);
 }
 
 // An option that takes one of a few words, in any case; a word it does not
@@ -110,7 +116,7 @@ int run(int argc, char** argv)
     CLI::App* extract = app.add_subcommand("extract", "Find every link inside any text and write its address");
     for (CLI::App* command : {decode, encode, extract}) {
         command->fallthrough();  // the options above may also follow the command
-        addCommonOptions(*command, options);
+        addCommonOptions(*command, options, command == encode ? RecordKey("url") : RecordKey("link"));
     }
     const Choices<std::optional<LinkFormat>> formats{
         {"thunder", LinkFormat::Thunder}, {"flashget", LinkFormat::Flashget}, {"qqdl", LinkFormat::Qqdl}};
@@ -155,14 +161,18 @@ int run(int argc, char** argv)
             return usageError("unknown command '" + args[1] + "'");
         return usageError(e.what());
     }
-    if (encode->parsed() && !to)
-        return usageError("encode needs --to thunder, --to flashget or --to qqdl");
+    if (encode->parsed() && !to) {
+        std::string needed = "encode needs --to " + formats.front().first;
+        for (std::size_t i = 1; i < formats.size(); ++i)
+            needed += (i + 1 == formats.size() ? " or --to " : ", --to ") + formats[i].first;
+        return usageError(needed);
+    }
     options.charset = charset;
     options.to = to.value_or(LinkFormat::Thunder);
 
     Reporter reporter(PROGRAM, quiet, true);
-    if (!app::systemHasGbk()) {
-        reporter.error(app::NO_GBK_CONVERTER_LINE);
+    if (!GbkConverter::systemHasGbk()) {
+        reporter.error(NO_GBK_CONVERTER_MESSAGE);
         return TROUBLE;
     }
     if (decode->parsed())

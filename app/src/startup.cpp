@@ -1,15 +1,13 @@
 #include "vantrel/app/startup.h"
 
-#include <cstdlib>
-
 #include "vantrel/charset.h"
 
 namespace vantrel::app {
 
+const std::string_view NO_GBK_CONVERTER_LINE = NO_GBK_CONVERTER_MESSAGE;
+
 bool systemHasGbk()
 {
-    if (const char* pretend = std::getenv("VANTREL_PRETEND_NO_GBK"); pretend != nullptr && *pretend != '\0')
-        return false;
     return GbkConverter::systemHasGbk();
 }
 

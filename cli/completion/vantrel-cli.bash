@@ -13,7 +13,7 @@ _vantrel_cli()
     done
 
     case $prev in
-        --charset)
+        --charset | --input-charset)
             COMPREPLY=($(compgen -W 'auto gbk utf-8' -- "$cur"))
             return
             ;;
@@ -24,11 +24,11 @@ _vantrel_cli()
     esac
 
     if [[ $cur == -* ]]; then
-        local options="--help --version --quiet -q --strict --charset"
+        local options="--help -h --version --quiet -q --strict --charset"
         case $command in
-            decode) options+=" --json --raw --unescape" ;;
-            encode) options+=" --json --raw --to" ;;
-            extract) options+=" --json --raw --links --unescape" ;;
+            decode) options+=" --json --keep --raw --url --unescape" ;;
+            encode) options+=" --json --to --input-charset --raw" ;;
+            extract) options+=" --json --links --unique --raw --url --unescape" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return

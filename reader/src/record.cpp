@@ -74,11 +74,12 @@ public:
         *p++ = '"';
         at_ += static_cast<std::size_t>(p - start);
     }
-    // `,"name":`, the name a constant of ours that needs no escape.
-    void key(std::string_view name)
+    // `,"name":`, or `{"name":` for the first; no key needs an escape.
+    void key(RecordKey key, char before = ',')
     {
+        const std::string_view name = key.name();
         char* p = room(name.size() + 4);
-        *p++ = ',';
+        *p++ = before;
         *p++ = '"';
         std::memcpy(p, name.data(), name.size());
         p += name.size();
@@ -90,11 +91,11 @@ public:
 
     void repairs(Repairs repairs)
     {
+        key("repairs");
         if (repairs.empty()) {
-            raw(",\"repairs\":[]");
+            raw("[]");
             return;
         }
-        key("repairs");
         put('[');
         bool first = true;
         repairs.forEach([&](Repair r) {
@@ -108,10 +109,6 @@ public:
     // The last two keys, and the record's end.
     void error(std::string_view error, std::string_view code)
     {
-        if (error.empty() && code.empty()) {
-            raw(",\"error\":null,\"code\":null}");
-            return;
-        }
         key("error");
         error.empty() ? null() : string(error);
         key("code");
@@ -158,13 +155,13 @@ private:
 
 void openRecord(JsonOut& out, const RecordPlace& at, std::optional<std::string_view> input, bool withInput = true)
 {
-    out.put('{');
     if (at.file) {
-        out.raw("\"file\":");
+        out.key("file", '{');
         out.string(*at.file);
-        out.put(',');
+        out.key("line");
+    } else {
+        out.key("line", '{');
     }
-    out.raw("\"line\":");
     out.number(at.line);
     if (!withInput)
         return;

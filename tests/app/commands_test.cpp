@@ -527,19 +527,9 @@ TEST(Commands, WaitingLinksAreBoundedAsOneHandOff)
     EXPECT_EQ(window.output, "http://srv/f.zip");
 }
 
-TEST(Startup, TheGbkConverterIsCheckedAndCanBePretendedAway)
+// Without one: startup_test.cpp, on a build without a GBK converter.
+TEST(Startup, TheGbkConverterIsThere)
 {
-    EXPECT_TRUE(systemHasGbk());
-    const auto pretend = [](const char* value) {
-#ifdef _WIN32
-        _putenv_s("VANTREL_PRETEND_NO_GBK", value);
-#else
-        setenv("VANTREL_PRETEND_NO_GBK", value, 1);
-#endif
-    };
-    pretend("1");
-    EXPECT_FALSE(systemHasGbk());
-    pretend("");
     EXPECT_TRUE(systemHasGbk());
 }
 

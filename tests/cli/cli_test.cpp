@@ -174,6 +174,28 @@ TEST_F(Cli, VersionAndHelpGoToStandardOutput)
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
 }
 
+// Built on a system without a GBK converter, the program converts nothing and
+// says why, with the status of a trouble that stops it, even with --quiet;
+// usage errors, --help and --version are answered as anywhere.
+TEST_F(Cli, WithoutAGbkConverterItSaysSoAndEnds)
+{
+    const std::string why = "vantrel-cli: this system has no GBK converter (the ICU data, or code page 936 on "
+                            "Windows); cannot start\n";
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"decode"}, {"-q", "extract"}, {"encode", "--to", "thunder"}}) {
+        const Result r = runCliBuild(VANTREL_CLI_WITHOUT_GBK, args, THUNDER + "\n");
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.err, why) << args[0];
+    }
+    const Result usage = runCliBuild(VANTREL_CLI_WITHOUT_GBK, {"encode"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("encode needs --to"), std::string::npos) << usage.err;
+    const Result version = runCliBuild(VANTREL_CLI_WITHOUT_GBK, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vantrel-cli ", 0), 0u) << version.out;
+}
+
 TEST_F(Cli, JsonLinesCarryTheWholeReading)
 {
     const Result r = runCli({"decode", "--json"}, THUNDER + "/\nnot a link\n\n" + CHINESE_GBK_THUNDER + "\n");

@@ -88,10 +88,10 @@ void appendQuoted(std::wstring& line, const std::wstring& arg)
     line += L'"';
 }
 
-int spawn(const std::vector<std::string>& args, const Files& files)
+int spawn(const std::string& program, const std::vector<std::string>& args, const Files& files)
 {
     std::wstring line;
-    appendQuoted(line, wide(VANTREL_CLI));
+    appendQuoted(line, wide(program));
     for (const std::string& a : args) {
         line += L' ';
         appendQuoted(line, wide(a));
@@ -122,7 +122,7 @@ int spawn(const std::vector<std::string>& args, const Files& files)
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     if (!started)
-        throw std::runtime_error("cannot start " VANTREL_CLI " (error " + std::to_string(error) + ")");
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
@@ -136,12 +136,12 @@ int spawn(const std::vector<std::string>& args, const Files& files)
 // With `pieces`, standard input is a pipe fed those pieces one at a time,
 // with a pause after each, so that the program reads them apart.
 // With `setup`, a shell runs it first, then the program in its place.
-int spawn(const std::vector<std::string>& args, const Files& files, const std::vector<std::string>* pieces = nullptr,
-          const std::string& setup = {})
+int spawn(const std::string& program, const std::vector<std::string>& args, const Files& files,
+          const std::vector<std::string>* pieces = nullptr, const std::string& setup = {})
 {
-    std::vector<std::string> argv{VANTREL_CLI};
+    std::vector<std::string> argv{program};
     if (!setup.empty())
-        argv = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\"", VANTREL_CLI};
+        argv = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\"", program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& a : argv)
@@ -167,7 +167,7 @@ int spawn(const std::vector<std::string>& args, const Files& files, const std::v
     const int error = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
-        throw std::runtime_error("cannot start " VANTREL_CLI);
+        throw std::runtime_error("cannot start " + program);
     if (pieces != nullptr) {
         close(pipeEnds[0]);
         for (const std::string& piece : *pieces) {
@@ -194,9 +194,14 @@ int spawn(const std::vector<std::string>& args, const Files& files, const std::v
 
 Result runCli(const std::vector<std::string>& args, const std::string& input)
 {
+    return runCliBuild(VANTREL_CLI, args, input);
+}
+
+Result runCliBuild(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+{
     const Files files;
     std::ofstream(files.in, std::ios::binary) << input;
-    const int status = spawn(args, files);
+    const int status = spawn(program, args, files);
     return {status, slurp(files.out), slurp(files.err)};
 }
 
@@ -204,7 +209,7 @@ Result runCli(const std::vector<std::string>& args, const std::string& input)
 Result runCliFedInPieces(const std::vector<std::string>& args, const std::vector<std::string>& pieces)
 {
     const Files files;
-    const int status = spawn(args, files, &pieces);
+    const int status = spawn(VANTREL_CLI, args, files, &pieces);
     return {status, slurp(files.out), slurp(files.err)};
 }
 
@@ -212,7 +217,7 @@ Result runCliAfter(const std::string& setup, const std::vector<std::string>& arg
 {
     const Files files;
     std::ofstream(files.in, std::ios::binary) << "";
-    const int status = spawn(args, files, nullptr, setup);
+    const int status = spawn(VANTREL_CLI, args, files, nullptr, setup);
     return {status, slurp(files.out), slurp(files.err)};
 }
 #endif

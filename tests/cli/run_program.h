@@ -13,6 +13,8 @@ struct Result {
 
 // Arguments are UTF-8; VANTREL_CLI names the program (set by CMake).
 Result runCli(const std::vector<std::string>& args, const std::string& input = {});
+// The same for another build of the program, at `program`.
+Result runCliBuild(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
 #ifndef _WIN32
 // The same with standard input a pipe, fed the pieces one at a time, with a
 // pause after each: the program reads them apart, as from a slow writer.

@@ -334,12 +334,10 @@ TEST_F(Window, OpensTheCommunityPageInTheBrowser)
 }
 
 // Without code page 936 no link could be written right: the window does not
-// open. Under wine the code page exists, so its absence is pretended.
+// open. Under wine the code page exists, so the program is a build without it.
 TEST(Starting, WithoutAGbkConverterItSaysSoAndEnds)
 {
-    SetEnvironmentVariableW(L"VANTREL_PRETEND_NO_GBK", L"1");
-    Program program(programFile(), L"#32770");
-    SetEnvironmentVariableW(L"VANTREL_PRETEND_NO_GBK", nullptr);
+    Program program(windowsPath(fromEnvironment(L"VANTREL_EXE_WITHOUT_GBK")), L"#32770");
     ASSERT_NE(program.window(), nullptr);
     EXPECT_EQ(textOf(GetDlgItem(program.window(), 0xFFFF)), wide(app::NO_GBK_CONVERTER));
     EXPECT_EQ(windowsOfClass(L"VantrelMainWindow"), 0);

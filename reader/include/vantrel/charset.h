@@ -93,6 +93,9 @@ public:
     GbkConverter& operator=(GbkConverter&&) noexcept;
 
     // Whether the system has a GBK converter, checked without opening it.
+    // Without one no address could be read or written right, so no program
+    // starts (NO_GBK_CONVERTER_MESSAGE): a window would otherwise write the
+    // link of an empty address.
     [[nodiscard]] static bool systemHasGbk() noexcept;
 
     // Opens the converter if need be; false when the system has none, and
@@ -132,5 +135,10 @@ private:
     static constexpr char16_t NOT_ONE_UNIT = 0xFFFF;
     std::unique_ptr<char16_t[]> unicodeOf_;
 };
+
+// Why a program does not start when systemHasGbk() says no, as a terminal's
+// line says it after "program: ".
+inline constexpr std::string_view NO_GBK_CONVERTER_MESSAGE =
+    "this system has no GBK converter (the ICU data, or code page 936 on Windows); cannot start";
 
 }  // namespace vantrel

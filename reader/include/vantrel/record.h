@@ -17,6 +17,8 @@
 // thousands of records back at once, and shows a link only when it failed.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,28 @@
 #include "vantrel/reader.h"
 
 namespace vantrel {
+
+// The keys above, in that order: the one list of them, which the writer and
+// the command line's help take theirs from.
+inline constexpr std::array<std::string_view, 11> RECORD_KEYS{"file", "line", "input",   "format", "address", "charset",
+                                                              "url",  "link", "repairs", "error",  "code"};
+
+// A key of RECORD_KEYS, checked as the code is compiled: a name that is not
+// one does not build.
+class RecordKey {
+public:
+    // Implicit, so that a key is written as its name.
+    consteval RecordKey(const char* name)
+        : name_(name)
+    {
+        if (std::find(RECORD_KEYS.begin(), RECORD_KEYS.end(), name_) == RECORD_KEYS.end())
+            throw "not a key of RECORD_KEYS";
+    }
+    [[nodiscard]] constexpr std::string_view name() const noexcept { return name_; }
+
+private:
+    std::string_view name_;
+};
 
 // A line, or a link found, longer than MAX_LINK_SIZE is skipped: its code
 // and messages.
