@@ -183,8 +183,9 @@ async function sendForPopup({ uris, tabId, waitForGrant, notSent }) {
   const unsent = answer.results.length - sent + (Number(notSent) || 0);
   let message = sent === 1 && clean.length === 1 ? api.i18n.getMessage('aria2Sent', [answer.results[0].gid])
     : api.i18n.getMessage('aria2SentCount', [String(sent)]);
-  if (unsent) message += ` ${api.i18n.getMessage('aria2NotSentCount', [String(unsent)])}`;
-  if (answer.failure) await tell(tabId, sent ? `${message} ${VantrelAria2.text(answer.failure)}` : VantrelAria2.text(answer.failure));
+  const gap = api.i18n.getMessage('sentenceSeparator');
+  if (unsent) message += `${gap}${api.i18n.getMessage('aria2NotSentCount', [String(unsent)])}`;
+  if (answer.failure) await tell(tabId, sent ? `${message}${gap}${VantrelAria2.text(answer.failure)}` : VantrelAria2.text(answer.failure));
   else if (sent) await tellSent(tabId, message);
   else await tell(tabId, message);
   return answer;

@@ -226,8 +226,9 @@
       });
       const refused = results.filter((a) => a && !a.gid).length;
       let text = sendable.length === 1 && sent === 1 ? t('aria2Sent', results[0].gid) : t('aria2SentCount', sent);
-      if (notSent + refused) text += ` ${t('aria2NotSentCount', notSent + refused)}`;
-      if (failure) text = sent ? `${text} ${VantrelAria2.text(failure)}` : VantrelAria2.text(failure);
+      const gap = api.i18n.getMessage('sentenceSeparator');
+      if (notSent + refused) text += `${gap}${t('aria2NotSentCount', notSent + refused)}`;
+      if (failure) text = sent ? `${text}${gap}${VantrelAria2.text(failure)}` : VantrelAria2.text(failure);
       setStatus(text, !!failure || sent === 0);
     } catch (error) {
       setStatus(t('failed', error?.message ?? String(error)), true);

@@ -383,7 +383,7 @@ test('发送全部 in the popup: aria2 downloads each address, the rows show the
   const page = await openPage(`${files.origin}/page`);
   const popup = await pressButton(page);
   const status = await statusAfter(popup, () => popup.click('#sendAll'));
-  assert.equal(status, `${say('aria2SentCount', 3)} ${say('aria2NotSentCount', 1)}`);
+  assert.equal(status, `${say('aria2SentCount', 3)}${say('aria2NotSentCount', 1)}`);
 
   const listed = await rows(popup);
   const gids = listed.map((r) => /GID ([0-9a-f]{16})/.exec(r.tags.join(' '))?.[1]);
