@@ -321,7 +321,13 @@ var VantrelAria2 = (() => {
   // address is shown, never the secret.
   function text(key, ...args) {
     const address = state?.url ?? state?.typed ?? '';
-    const shown = { aria2NotRunning: [address], aria2Timeout: [address], aria2Denied: [address], aria2AskAgain: [address] };
+    const shown = {
+      aria2NotRunning: [address],
+      aria2Timeout: [address],
+      aria2Denied: [address],
+      aria2AskAgain: [address],
+      aria2BadAnswer: [address],
+    };
     return api.i18n.getMessage(key, (shown[key] ?? args).map(String)) || key;
   }
 
