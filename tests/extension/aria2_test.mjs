@@ -260,8 +260,14 @@ const rows = (popup) =>
   );
 
 // Answers the browser's permission prompt as a person would, with the keyboard.
+// With VANTREL_SHOTS, the screen with the first prompt is kept (ImageMagick's import).
+let promptShot = !!shots;
 async function answerPrompt(allow) {
   await sleep(1500);
+  if (promptShot) {
+    promptShot = false;
+    spawnSync('import', ['-window', 'root', path.join(shots, 'permission-prompt.png')], { env: { ...process.env, DISPLAY: display } });
+  }
   const keys = allow ? ['Tab', 'Return'] : ['Escape'];
   const run = spawnSync(xdotool, ['key', '--delay', '150', ...keys], { env: { ...process.env, DISPLAY: display } });
   assert.equal(run.status, 0, String(run.stderr));
@@ -487,6 +493,7 @@ test('each failure says what happened: wrong secret, aria2 stopped, no answer in
   await aria2.rpc('aria2.shutdown');
   await new Promise((resolve) => (aria2.child.exitCode !== null ? resolve() : aria2.child.once('exit', resolve)));
   assert.equal(await sendFirstRow(), say('aria2NotRunning', aria2.url));
+  if (shots) await popup.screenshot({ path: path.join(shots, 'popup-not-running.png') });
   assert.equal((await menuSend(link)).title, say('aria2NotRunning', aria2.url));
   await popup.close();
   await page.close();
