@@ -28,7 +28,7 @@ const browsers = {
   },
   firefox: (m) => {
     // Event page: the module's loader and the reader before the handlers.
-    m.background = { scripts: ['vantrel-module.js', 'reader.js', 'background.js'] };
+    m.background = { scripts: ['vantrel-module.js', 'reader.js', 'rpc.js', 'aria2.js', 'background.js'] };
     m.browser_specific_settings = {
       gecko: {
         id: 'vantrel@mellowby.example',

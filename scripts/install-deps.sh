@@ -40,6 +40,8 @@ test=(
   # puppeteer-core, which drives the system's Chromium and Firefox ESR in the browser test;
   # Chromium's other languages, for the extension's Chinese in its test
   emscripten nodejs npm chromium chromium-l10n firefox-esr
+  # the extension's test hands addresses to a real aria2 over its JSON-RPC
+  aria2
   # manual pages, the icon script, the Debian packages and their checks (xdg-open
   # opens a link as a browser hands it over)
   scdoc gzip man-db python3 dpkg-dev file binutils lintian desktop-file-utils appstream wmctrl xdg-utils

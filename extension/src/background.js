@@ -3,8 +3,8 @@
 // schemes, reading for the sites the user let it work on by itself, and
 // those sites' content script. The service worker (Chromium) loads the
 // module and the reader here; Firefox's event page lists them before this.
-/* global VantrelReader */
-if (typeof importScripts === 'function') importScripts('vantrel-module.js', 'reader.js');
+/* global VantrelReader, VantrelAria2, sendToAria2 */
+if (typeof importScripts === 'function') importScripts('vantrel-module.js', 'reader.js', 'rpc.js', 'aria2.js');
 
 const api = globalThis.browser ?? globalThis.chrome;
 const menus = api.contextMenus ?? api.menus;
@@ -36,6 +36,7 @@ async function createMenus() {
   for (const [id, title] of [
     ['vantrel-copy', 'menuCopy'],
     ['vantrel-open', 'menuOpen'],
+    ['vantrel-aria2', 'menuAria2'],
   ]) {
     const refused = await createMenu(id, title, true);
     if (refused) {
@@ -92,7 +93,8 @@ async function userWantsUrl() {
 
 // The context menu's commands. Gives what it did, for the record:
 // {action, record, use, text}; a failure is shown on the toolbar button.
-async function handleMenuClick(info, tab) {
+// `asked` is the permission asked for at the click (VantrelAria2.askFirst).
+async function handleMenuClick(info, tab, asked = null) {
   const tabId = tab?.id;
   const link = String(info.linkUrl ?? '').slice(0, MAX_HREF);
   const [record] = await VantrelReader.readText(link);
@@ -104,6 +106,7 @@ async function handleMenuClick(info, tab) {
     await tell(tabId, api.i18n.getMessage('cannotRead', [VantrelReader.errorText(record)]));
     return { action: 'none', record };
   }
+  if (info.menuItemId === 'vantrel-aria2') return sendToAria2(tabId, record, asked);
   const use = VantrelReader.classify(record);
   if (info.menuItemId === 'vantrel-copy') {
     if (use.kind === 'refused') {
@@ -138,7 +141,9 @@ async function handleMenuClick(info, tab) {
 // The sites the user granted: their pages get the content script that
 // replaces links' targets by themselves. No site is granted at install.
 async function syncAutoSites() {
-  const { origins = [] } = await api.permissions.getAll();
+  await VantrelAria2.ready();
+  // The download tool's RPC is no site to work on.
+  const origins = ((await api.permissions.getAll()).origins ?? []).filter((o) => !VantrelAria2.isRpcPattern(o));
   const registered = await api.scripting.getRegisteredContentScripts({ ids: ['vantrel-auto'] });
   if (registered.length) await api.scripting.unregisterContentScripts({ ids: ['vantrel-auto'] });
   if (!origins.length) return;
@@ -166,7 +171,9 @@ api.runtime.onStartup?.addListener(syncAutoSites);
 api.permissions.onAdded.addListener(syncAutoSites);
 api.permissions.onRemoved.addListener(syncAutoSites);
 menus.onClicked.addListener((info, tab) => {
-  handleMenuClick(info, tab).catch((error) => tell(tab?.id, api.i18n.getMessage('failed', [String(error?.message ?? error)])));
+  // Asked before anything is awaited, while the click counts as the user's gesture.
+  const asked = info.menuItemId === 'vantrel-aria2' ? VantrelAria2.askFirst() : null;
+  handleMenuClick(info, tab, asked).catch((error) => tell(tab?.id, api.i18n.getMessage('failed', [String(error?.message ?? error)])));
 });
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
   // Only this extension's own content script, in a tab, asks this.

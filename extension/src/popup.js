@@ -3,7 +3,7 @@
 // current tab's links and text, read by the module here, in the extension's
 // own page, which the tab's scripts cannot reach. Addresses are shown as
 // text only. Opened as a tab with ?tab=ID it lists that tab.
-/* global VantrelReader */
+/* global VantrelReader, VantrelAria2 */
 (() => {
   const api = globalThis.browser ?? globalThis.chrome;
   const $ = (id) => document.getElementById(id);
@@ -73,6 +73,7 @@
       if (record.use.kind === 'text') tag(meta, t('notALinkTarget'), true);
       if (record.use.kind === 'refused') tag(meta, t('refusedTag'), true);
     }
+    if (record.aria2) tag(meta, record.aria2.text, record.aria2.failed);
     item.append(address, meta);
     if (record.use.kind === 'link' || record.use.kind === 'text') {
       const copy = document.createElement('button');
@@ -81,6 +82,14 @@
       copy.textContent = t('copy');
       copy.dataset.index = String(index);
       item.append(copy);
+    }
+    if (VantrelAria2.target(record).uri) {
+      const send = document.createElement('button');
+      send.type = 'button';
+      send.className = record.aria2?.sent ? 'send done' : 'send';
+      send.textContent = t('sendToAria2');
+      send.dataset.index = String(index);
+      item.append(send);
     }
     return item;
   }
@@ -117,6 +126,7 @@
     const replaceable = result.targets.filter(Boolean).length;
     $('copyAll').disabled = result.records.length === failed;
     $('replace').disabled = replaceable === 0;
+    $('sendAll').disabled = result.records.length === failed;
     let text = result.records.length
       ? t('found', result.records.length, result.records.length - failed, failed)
       : t('noneFound');
@@ -151,6 +161,94 @@
     if (await copyText(texts.join('\n'))) setStatus(t('copiedAll', texts.length));
     else setStatus(t('copyFailed'), true);
   });
+
+  // The background sends (see sendForPopup there); `waitForGrant`: after
+  // the permission asked for here.
+  const handOver = (uris, waitForGrant, notSent) =>
+    api.runtime.sendMessage({ type: 'vantrel-aria2-send', uris, tabId, waitForGrant, notSent });
+
+  // Asks for the RPC's origin, the background waiting to send: the prompt
+  // may close the popup, and the sending goes on without it.
+  function askThenSend(pattern, uris, notSent) {
+    const sending = handOver(uris, true, notSent);
+    let asking;
+    try {
+      asking = api.permissions.request({ origins: [pattern] });
+    } catch (error) {
+      asking = Promise.reject(error);
+    }
+    asking.then(
+      (granted) => granted || api.runtime.sendMessage({ type: 'vantrel-aria2-stop', why: 'aria2Denied' }),
+      // No gesture left to ask in (Firefox's ends with the click's handler).
+      () => api.runtime.sendMessage({ type: 'vantrel-aria2-stop', why: 'aria2AskAgain' }),
+    );
+    return sending;
+  }
+
+  // To aria2: each record's URL form, those it cannot take marked why.
+  // The permission for the RPC, once known to be needed, is asked for in
+  // the click's own handler, before anything is awaited.
+  async function sendToAria2(records) {
+    const sendable = [];
+    const uris = [];
+    for (const record of records) {
+      const { uri, cannot } = VantrelAria2.target(record);
+      if (cannot) {
+        record.aria2 = { text: t(cannot), failed: true };
+        continue;
+      }
+      sendable.push(record);
+      uris.push(uri);
+    }
+    const notSent = records.length - sendable.length;
+    if (!sendable.length) {
+      draw(true);
+      setStatus(t('aria2NothingSent'), true);
+      return;
+    }
+    const pattern = VantrelAria2.patternToAsk();
+    const sending = pattern ? askThenSend(pattern, uris, notSent) : handOver(uris, false, notSent);
+    setStatus(t('aria2Sending', sendable.length));
+    $('sendAll').disabled = true;
+    try {
+      let answer = await sending;
+      if (answer.failure === 'aria2NeedsPermission') answer = await askThenSend(answer.pattern, uris, notSent);
+      if (answer.failure === 'failed') throw new Error(answer.message);
+      const { results, failure } = answer;
+      let sent = 0;
+      results.forEach((answer, i) => {
+        if (answer?.gid) {
+          sent += 1;
+          sendable[i].aria2 = { text: t('aria2Sent', answer.gid), sent: true };
+        } else if (answer) {
+          sendable[i].aria2 = { text: t('aria2Refused', answer.refused), failed: true };
+        }
+      });
+      const refused = results.filter((a) => a && !a.gid).length;
+      let text = sendable.length === 1 && sent === 1 ? t('aria2Sent', results[0].gid) : t('aria2SentCount', sent);
+      const gap = api.i18n.getMessage('sentenceSeparator');
+      if (notSent + refused) text += `${gap}${t('aria2NotSentCount', notSent + refused)}`;
+      if (failure) text = sent ? `${text}${gap}${VantrelAria2.text(failure)}` : VantrelAria2.text(failure);
+      setStatus(text, !!failure || sent === 0);
+    } catch (error) {
+      setStatus(t('failed', error?.message ?? String(error)), true);
+    } finally {
+      $('sendAll').disabled = false;
+      draw(true);
+    }
+  }
+
+  rows.addEventListener('click', (event) => {
+    const button = event.target.closest('button.send');
+    const record = button && result.records[Number(button.dataset.index)];
+    if (record) sendToAria2([record]);
+  });
+
+  $('sendAll').addEventListener('click', () => {
+    sendToAria2(result.records.filter((r) => !r.error));
+  });
+
+  $('aria2Options').addEventListener('click', () => api.runtime.openOptionsPage());
 
   $('urlForm').addEventListener('change', async (event) => {
     urlForm = event.target.checked;
