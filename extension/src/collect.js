@@ -17,8 +17,8 @@ const vantrelPage = (() => {
   const MAX_HREFS = 16 * 1024 * 1024; // characters, all the links' targets together
   const MAX_TEXT = 8 * 1024 * 1024; // characters
   const MAX_LISTINGS = 8; // listings kept for a later replace, the latest ones
-  const SLICE = 8; // ms of work at a time, then the page's own tasks run
-  const PIECE = 64 * 1024; // characters handed to the popup at a time
+  const SLICE = 4; // ms of work at a time, then the page's own tasks run
+  const PIECE = 16 * 1024; // characters handed to the popup at a time
 
   const own = (proto, name) => Object.getOwnPropertyDescriptor(proto, name);
   const querySelectorAll = Document.prototype.querySelectorAll;

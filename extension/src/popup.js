@@ -14,7 +14,7 @@
   const rows = $('rows');
   const ROW = 52; // px, as .row in popup.css
   const EXTRA = 6; // rows drawn above and below the visible ones
-  const REPLACE_PIECE = 1000; // links' targets handed to the tab at a time
+  const REPLACE_PIECE = 250; // links' targets handed to the tab at a time
 
   let tabId = null;
   let found = null; // what the tab gave: its links' targets and text

@@ -122,9 +122,9 @@ var VantrelReader = (() => {
     if (REFUSED.test(address) || REFUSED.test(target)) return { kind: 'refused' };
     if (!LINKABLE.test(target) || !isTarget(target)) return { kind: 'text' };
     const opensInTab = /^(?:https?|ftp):/i.test(target);
-    // No browser goes to a URL with "|" in its host (Chromium: "Invalid
+    // Chromium goes to no URL with "|" where its host would be ("Invalid
     // url"; a link so written does nothing): an ed2k target has its bars
-    // percent-encoded, which both browsers take and hand over.
+    // percent-encoded, which Chromium and Firefox both hand over.
     if (/^ed2k:/i.test(target)) return { kind: 'link', target: target.replace(/\|/g, '%7C'), opensInTab };
     return { kind: 'link', target, opensInTab };
   }

@@ -514,8 +514,13 @@ test('a page script cannot ask the extension to read', async () => {
 });
 
 // The toolbar button on 10,000 links, then 替换本页链接: the time to the
-// listing, and the tab's tasks over 50 ms (as the browser reports them)
-// while it lists and while it replaces.
+// listing, and while it lists and while it replaces, the tab's tasks over
+// 50 ms as the browser reports them, and the longest gap between the runs
+// of the page's 10 ms timer, beside its longest gap over 1.5 s before,
+// with nothing to do (the machine's own delays). The browser misses some
+// tasks of the extension's world (the whole collection in one task, in a
+// version before this one, showed as a gap of a second, and no long task):
+// the gap is the measure that holds.
 async function tenThousand() {
   const page = await openPage('/many');
   const watchTasks = () =>
@@ -523,15 +528,29 @@ async function tenThousand() {
       // The page's own first frames drawn before.
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       window.longTasks = [];
-      new PerformanceObserver((list) => {
+      window.observer?.disconnect();
+      window.observer = new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) window.longTasks.push(Math.round(entry.duration));
-      }).observe({ type: 'longtask' });
+      });
+      window.observer.observe({ type: 'longtask' });
+      clearInterval(window.timer);
+      window.gap = 0;
+      let last = performance.now();
+      window.timer = setInterval(() => {
+        const now = performance.now();
+        window.gap = Math.max(window.gap, Math.round(now - last));
+        last = now;
+      }, 10);
     });
+  const watched = () => page.evaluate(() => ({ tasks: window.longTasks, gap: window.gap }));
+  await watchTasks();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const idle = (await watched()).gap;
   await watchTasks();
   const started = performance.now();
   const popup = await pressButton(page);
   const listed = Math.round(performance.now() - started);
-  const listing = await page.evaluate(() => window.longTasks);
+  const listing = await watched();
   assert.equal(await popup.$eval('#status', (e) => e.textContent), say('found', 10000, 10000, 0));
   assert.ok((await rows(popup)).length < 40, 'only the rows in view are drawn');
   if (shots) await popup.screenshot({ path: path.join(shots, 'extension-listing-10000.png') });
@@ -542,21 +561,24 @@ async function tenThousand() {
     Array.from(document.querySelectorAll('.address')).some((a) => a.textContent.endsWith('/9999.zip')));
   await watchTasks();
   assert.equal(await replaceInPage(popup), say('replaced', 10000));
-  const replacing = await page.evaluate(() => window.longTasks);
+  const replacing = await watched();
   assert.equal(await page.$eval('li:last-child a', (a) => a.getAttribute('href')), 'http://example.com/%CE%C4%BC%FE/9999.zip');
   await popup.close();
   await page.close();
-  return { listed, listing, replacing };
+  return { listed, idle, listing, replacing };
 }
 
 test('10,000 links listed and replaced, the tab never busy for over 50 ms at a time', async () => {
   // On a busy machine a task can be held up by other work: the best of three tries counts.
   const tries = [];
-  const clean = (t) => t.listing.length === 0 && t.replacing.length === 0;
+  // 50 ms, the timer's own 10 ms, and the machine's delays as measured.
+  const clean = (t) => [t.listing, t.replacing].every((w) => w.tasks.length === 0 && w.gap <= 60 + t.idle);
   while (tries.length < 3 && !tries.some(clean)) {
     const t = await tenThousand();
-    console.log(`10,000 links: listed in ${t.listed} ms from the button; the tab's tasks over 50 ms ` +
-      `while listing [${t.listing}], while replacing [${t.replacing}]`);
+    console.log(`10,000 links: listed in ${t.listed} ms from the button; the idle tab's timer's longest gap ` +
+      `${t.idle} ms; the tab's tasks over 50 ms ` +
+      `while listing [${t.listing.tasks}], while replacing [${t.replacing.tasks}]; its timer's longest gap ` +
+      `while listing ${t.listing.gap} ms, while replacing ${t.replacing.gap} ms`);
     tries.push(t);
   }
   assert.ok(tries.some(clean), `the tab was busy for over 50 ms at a time in every try: ${JSON.stringify(tries)}`);
