@@ -254,15 +254,16 @@
       // short task in the tab.
       const read = async (name, length) => {
         let text = '';
+        let part;
         do {
-          const [{ result: part }] = await api.scripting.executeScript({
+          [{ result: part }] = await api.scripting.executeScript({
             target: { tabId },
             func: (listing, which, at) => vantrelPage.piece(listing, which, at),
             args: [found.listing, name, text.length],
           });
           if (typeof part !== 'string') throw new Error('the page was loaded again');
           text += part;
-        } while (text.length < length);
+        } while (part && text.length < length);
         return text;
       };
       const hrefs = await read('hrefs', found.hrefs);
