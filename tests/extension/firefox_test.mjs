@@ -303,16 +303,23 @@ test('the context menu’s handler copies and opens the address; javascript: is 
 // Before any site is granted: auto.js would replace the links first.
 test('10,000 links listed and replaced', async () => {
   const page = await openPage(`${origin}/many`);
-  await page.evaluate(() => {
-    window.ticks.longest = 0;
-    window.ticks.last = performance.now();
-  });
+  // The page's own first frames drawn, then its timer watched idle for 1.5 s (the machine's own delays).
+  const reset = () =>
+    page.evaluate(async () => {
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      window.ticks.longest = 0;
+      window.ticks.last = performance.now();
+    });
+  await reset();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const idle = Math.round(await page.evaluate(() => window.ticks.longest));
+  await reset();
   const started = performance.now();
   const { popup } = await pressButton(page);
   const listed = Math.round(performance.now() - started);
   const longest = Math.round(await page.evaluate(() => window.ticks.longest));
-  console.log(`# Firefox, 10,000 links: listed in ${listed} ms from the button; the tab's longest gap between its own ` +
-    `20 ms timer's runs ${longest} ms (Firefox reports no long tasks to a page)`);
+  console.log(`# Firefox, 10,000 links: listed in ${listed} ms from the button; the longest gap between the runs of ` +
+    `the tab's 20 ms timer ${longest} ms, idle ${idle} ms (Firefox reports no long tasks to a page)`);
   assert.equal(await statusOf(popup), say('found', 10000, 10000, 0));
   assert.equal(await replaceInPage(popup), say('replaced', 10000));
   assert.equal(await page.$eval('li:last-child a', (a) => a.getAttribute('href')), 'http://example.com/%CE%C4/9999.zip');
