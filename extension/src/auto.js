@@ -3,18 +3,26 @@
 // their addresses as targets once the page has loaded, and so do links the
 // page adds later, each once. The links' targets go to the extension's
 // background for reading, the only place the WebAssembly module runs
-// whatever the page's Content-Security-Policy.
+// whatever the page's Content-Security-Policy. collect.js, loaded before
+// this, defines vantrelPage; the page's elements cannot shadow it.
+/* global chrome, vantrelPage */
 (() => {
-  const api = globalThis.browser ?? globalThis.chrome;
+  // `chrome`, which both browsers give content scripts as the world's own:
+  // a `browser` the page names (<a id="browser">) would show where Chromium
+  // has none.
+  const api = chrome;
   const seen = new WeakSet();
+  const root = Object.getOwnPropertyDescriptor(Document.prototype, 'documentElement').get.call(document);
   let timer = null;
 
   async function replaceNew() {
     timer = null;
-    const found = globalThis.vantrelPage.collect({ withText: false, seen });
+    const found = await vantrelPage.collect({ withText: false, seen });
     if (!found.hrefs.length) return;
     const targets = await api.runtime.sendMessage({ type: 'vantrel-read-links', hrefs: found.hrefs });
-    if (Array.isArray(targets) && targets.length === found.hrefs.length) globalThis.vantrelPage.replace(found, targets);
+    // Replaced, or (no answer) let go of.
+    const read = Array.isArray(targets) && targets.length === found.hrefs.length;
+    await vantrelPage.replace(found.listing, read ? targets : found.hrefs.map(() => null));
   }
 
   replaceNew();
@@ -22,5 +30,5 @@
   // twice a second.
   new MutationObserver(() => {
     timer ??= setTimeout(replaceNew, 500);
-  }).observe(document.documentElement, { childList: true, subtree: true, attributes: true, attributeFilter: ['href'] });
+  }).observe(root, { childList: true, subtree: true, attributes: true, attributeFilter: ['href'] });
 })();

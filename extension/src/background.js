@@ -154,8 +154,10 @@ async function syncAutoSites() {
 
 async function readLinksFor(sender, hrefs) {
   // Only from a page of a site the user granted, and bounded.
-  const origin = new URL(sender.url).origin;
-  if (!(await api.permissions.contains({ origins: [`${origin}/*`] }))) return null;
+  // By the pattern the popup asks for: the host without its port, which
+  // Firefox's patterns do not take.
+  const { protocol, hostname } = new URL(sender.url);
+  if (!(await api.permissions.contains({ origins: [`${protocol}//${hostname}/*`] }))) return null;
   if (!Array.isArray(hrefs) || hrefs.length > MAX_HREFS) return null;
   const clean = hrefs.map((h) => String(h).replace(/[\r\n]/g, '').slice(0, MAX_HREF));
   if (clean.reduce((sum, h) => sum + h.length, 0) > MAX_HREFS_SIZE) return null;

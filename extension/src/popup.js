@@ -3,7 +3,7 @@
 // current tab's links and text, read by the module here, in the extension's
 // own page, which the tab's scripts cannot reach. Addresses are shown as
 // text only. Opened as a tab with ?tab=ID it lists that tab.
-/* global VantrelReader, VantrelAria2 */
+/* global VantrelReader, VantrelAria2, vantrelPage */ // vantrelPage: collect.js's, in the tab
 (() => {
   const api = globalThis.browser ?? globalThis.chrome;
   const $ = (id) => document.getElementById(id);
@@ -14,6 +14,7 @@
   const rows = $('rows');
   const ROW = 52; // px, as .row in popup.css
   const EXTRA = 6; // rows drawn above and below the visible ones
+  const REPLACE_PIECE = 250; // links' targets handed to the tab at a time
 
   let tabId = null;
   let found = null; // what the tab gave: its links' targets and text
@@ -259,12 +260,33 @@
   $('replace').addEventListener('click', async () => {
     $('replace').disabled = true;
     try {
-      const [{ result: replaced }] = await api.scripting.executeScript({
-        target: { tabId },
-        func: (page, targets) => globalThis.vantrelPage.replace(page, targets),
-        args: [{ anchors: found.anchors, originals: found.originals }, result.targets],
-      });
-      setStatus(t('replaced', replaced));
+      // The links as listed, by identity, a piece at a time; none where
+      // the page was loaded again since (a new page, without the listing
+      // or collect.js).
+      const counts = { replaced: 0, changed: 0, gone: 0 };
+      for (let from = 0; from < result.targets.length; from += REPLACE_PIECE) {
+        const [{ result: done }] = await api.scripting.executeScript({
+          target: { tabId },
+          func: (listing, targets, at) => {
+            try {
+              if (Object.getPrototypeOf(vantrelPage) === Object.prototype) return vantrelPage.replace(listing, targets, at);
+            } catch {
+              // not there: the page was loaded again
+            }
+            return null;
+          },
+          args: [found.listing, result.targets.slice(from, from + REPLACE_PIECE), from],
+        });
+        if (!done) {
+          setStatus(t('replaceNoListing'), true);
+          return;
+        }
+        for (const key of Object.keys(counts)) counts[key] += done[key];
+      }
+      let text = t('replaced', counts.replaced);
+      if (counts.changed || counts.gone)
+        text += ` ${t('replaceLeft', counts.changed + counts.gone, counts.changed, counts.gone)}`;
+      setStatus(text);
     } catch (error) {
       setStatus(t('failed', error?.message ?? String(error)), true);
     }
@@ -277,8 +299,10 @@
     try {
       const url = new URL(pageUrl);
       if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
-      origin = `${url.protocol}//${url.host}/*`;
-      $('autoLabel').textContent = t('autoOnSite', url.host);
+      // The pattern the browser grants: Firefox's patterns take no port,
+      // and one without a port covers every port in Chromium too.
+      origin = `${url.protocol}//${url.hostname}/*`;
+      $('autoLabel').textContent = t('autoOnSite', url.hostname);
     } catch {
       return;
     }
@@ -310,11 +334,39 @@
       tabId = tab?.id;
     }
     try {
-      await api.scripting.executeScript({ target: { tabId }, files: ['collect.js'] });
-      [{ result: found }] = await api.scripting.executeScript({
+      // collect.js once a page: its constant cannot be declared twice. An
+      // element the page names vantrelPage is no such object.
+      const [{ result: present }] = await api.scripting.executeScript({
         target: { tabId },
-        func: () => globalThis.vantrelPage.collect(),
+        func: () => {
+          try {
+            return Object.getPrototypeOf(vantrelPage) === Object.prototype && Object.isFrozen(vantrelPage);
+          } catch {
+            return false;
+          }
+        },
       });
+      if (!present) await api.scripting.executeScript({ target: { tabId }, files: ['collect.js'] });
+      [{ result: found }] = await api.scripting.executeScript({ target: { tabId }, func: () => vantrelPage.list() });
+      // The links' targets (a line each) and the text in pieces, each a
+      // short task in the tab.
+      const read = async (name, length) => {
+        let text = '';
+        let part;
+        do {
+          [{ result: part }] = await api.scripting.executeScript({
+            target: { tabId },
+            func: (listing, which, at) => vantrelPage.piece(listing, which, at),
+            args: [found.listing, name, text.length],
+          });
+          if (typeof part !== 'string') throw new Error('the page was loaded again');
+          text += part;
+        } while (part && text.length < length);
+        return text;
+      };
+      const hrefs = await read('hrefs', found.hrefs);
+      found.hrefs = hrefs ? hrefs.split('\n') : [];
+      found.text = await read('text', found.text);
     } catch {
       setStatus(t('cannotReadPage'), true);
       rows.removeAttribute('aria-busy');

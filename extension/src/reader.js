@@ -87,8 +87,31 @@ var VantrelReader = (() => {
   // Only these become a link's target or a tab; everything else is shown as
   // text. javascript: and data: (and the like) are refused outright.
   const LINKABLE = /^(?:(?:https?|ftp):\/\/|magnet:\?|ed2k:\/\/)/i;
-  const PROTOCOLS = new Set(['http:', 'https:', 'ftp:', 'magnet:', 'ed2k:']);
+  const PROTOCOLS = new Set(['http:', 'https:', 'ftp:']);
   const REFUSED = /^[\s\0-\x1f]*(?:javascript|data|vbscript|blob|file|about|chrome|resource|view-source):/i;
+  // ed2k and magnet by their own syntax: a URL parser takes no "|" in a
+  // host, so `new URL` throws on every ed2k link. ed2k://|file|NAME|SIZE|
+  // MD4|, its optional fields (h=, p=, s=...), then "/"; or a server's or
+  // server list's link.
+  const ED2K =
+    /^ed2k:\/\/\|(?:file\|[^|]+\|\d{1,20}\|[0-9a-f]{32}(?:\|[^|]+)*|server\|[^|]+\|\d{1,5}|serverlist\|[^|]+)\|\/?$/i;
+  // magnet:? and one or more key=value parameters.
+  const MAGNET_PARAMETER = /^[a-z][\w.-]*=[^#]*$/i;
+  const isMagnet = (target) => {
+    const parameters = target.slice('magnet:?'.length).split('&').filter(Boolean);
+    return parameters.length > 0 && parameters.every((p) => MAGNET_PARAMETER.test(p));
+  };
+
+  function isTarget(target) {
+    if (/[\s\0-\x1f\x7f]/.test(target)) return false;
+    if (/^ed2k:/i.test(target)) return ED2K.test(target);
+    if (/^magnet:/i.test(target)) return isMagnet(target);
+    try {
+      return PROTOCOLS.has(new URL(target).protocol);
+    } catch {
+      return false;
+    }
+  }
 
   // What may be done with a read record: 'link' (a target: its URL form),
   // 'text' (shown and copied only) or 'refused'.
@@ -97,13 +120,12 @@ var VantrelReader = (() => {
     const address = record.address;
     const target = record.url ?? address;
     if (REFUSED.test(address) || REFUSED.test(target)) return { kind: 'refused' };
-    if (!LINKABLE.test(target)) return { kind: 'text' };
-    try {
-      if (!PROTOCOLS.has(new URL(target).protocol)) return { kind: 'text' };
-    } catch {
-      return { kind: 'text' };
-    }
+    if (!LINKABLE.test(target) || !isTarget(target)) return { kind: 'text' };
     const opensInTab = /^(?:https?|ftp):/i.test(target);
+    // Chromium goes to no URL with "|" where its host would be ("Invalid
+    // url"; a link so written does nothing): an ed2k target has its bars
+    // percent-encoded, which Chromium and Firefox both hand over.
+    if (/^ed2k:/i.test(target)) return { kind: 'link', target: target.replace(/\|/g, '%7C'), opensInTab };
     return { kind: 'link', target, opensInTab };
   }
 

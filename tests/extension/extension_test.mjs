@@ -36,6 +36,10 @@ const CUT = `thunder://${b64('AAhttp://example.com/cut.zip')}`;
 const SCRIPT = `thunder://${b64('AAjavascript:alert(document.domain)ZZ')}`;
 const MAGNET = `thunder://${b64('AAmagnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567ZZ')}`;
 const OTHER = `thunder://${b64('AAgopher://example.com/1ZZ')}`;
+const ED2K_ADDRESS = 'ed2k://|file|ubuntu-24.04.iso|6114656256|0123456789ABCDEF0123456789ABCDEF|/';
+const ED2K = `thunder://${b64('AA', ED2K_ADDRESS, 'ZZ')}`;
+// Its target: a browser takes no "|" in a URL's host.
+const ED2K_TARGET = ED2K_ADDRESS.replace(/\|/g, '%7C');
 assert.match(URL_SAFE, /[-_]/, 'the URL-safe link has a character of its own');
 
 const escape = (text) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
@@ -44,6 +48,7 @@ const ANCHORS = [
   ['tail', FLASHGET_TAIL, 'b.rar'],
   ['safe', URL_SAFE, 'd.bin'],
   ['magnet', MAGNET, '磁力链接'],
+  ['ed2k', ED2K, 'eMule'],
   ['script', SCRIPT, '脚本'],
   ['other', OTHER, 'gopher'],
   ['plain', 'http://example.com/about', '关于'],
@@ -55,22 +60,33 @@ const TEXT_LINKS = [QQDL, FLASHGET_LOWER, CUT, OTHER, THUNDER_GBK];
 const PAGE_SCRIPT = `
   window.heard = [];
   window.addEventListener('message', (event) => window.heard.push(String(event.data)));
-  document.addEventListener('copy', () => window.heard.push('copy'));
-  window.ticks = { last: performance.now(), longest: 0 };
-  setInterval(() => {
-    const now = performance.now();
-    window.ticks.longest = Math.max(window.ticks.longest, now - window.ticks.last);
-    window.ticks.last = now;
-  }, 20);`;
+  document.addEventListener('copy', () => window.heard.push('copy'));`;
 
-function downloadPage(withScript) {
+function downloadPage(withScript, extra = '') {
   const items = ANCHORS.map(([id, href, text]) => `<li><a id="${id}" href="${escape(href)}">${text}</a></li>`);
   const texts = TEXT_LINKS.map((link) => `<p>下载：${link} 。</p>`);
   return `<!doctype html><html lang="zh-CN"><meta charset="utf-8"><title>下载</title>
 <style>body { font: 14px sans-serif; margin: 16px; } p, li { margin: 4px 0; word-break: break-all; }</style>
-<h1>软件下载</h1><ul>${items.join('')}</ul>${texts.join('')}
+<h1>软件下载</h1><ul>${items.join('')}</ul>${texts.join('')}${extra}
 ${withScript ? `<script>${PAGE_SCRIPT}</script>` : ''}`;
 }
+
+// Elements whose id or name shows as a property of window or document,
+// over the names the extension's scripts might look up. The anchors are
+// links of their own (to the GBK address).
+const CLOBBERING = [
+  ...['a', 'img', 'iframe', 'form'].flatMap((tag) =>
+    ['id', 'name'].map((attribute) =>
+      tag === 'a'
+        ? `<a ${attribute}="vantrelPage" href="${escape(THUNDER_GBK)}">a</a>`
+        : `<${tag} ${attribute}="vantrelPage"></${tag}>`.replace('</img>', ''),
+    ),
+  ),
+  '<img name="body">',
+  '<form name="querySelectorAll"></form>',
+  // auto.js's: the document's root and the extension's namespace.
+  '<img name="documentElement"><a id="browser"></a><a id="chrome"></a>',
+];
 
 function manyPage(count) {
   const links = [];
@@ -119,6 +135,7 @@ before(async () => {
       '/page': () => downloadPage(true),
       '/strict': () => downloadPage(false),
       '/many': () => manyPage(10000),
+      '/clobbered': () => downloadPage(true, CLOBBERING[Number(new URL(request.url, origin).searchParams.get('case'))]),
     };
     const headers = { 'content-type': 'text/html; charset=utf-8' };
     // A strict policy of the page's own: no script at all, nothing fetched.
@@ -225,9 +242,11 @@ const rows = (popup) =>
 // tags them.
 async function expectedRows(page, urlForm = false) {
   const text = await page.evaluate(() => {
-    const hrefs = Array.from(document.querySelectorAll('a[href]'), (a) => a.getAttribute('href'))
-      .filter((h) => /^(thunder|flashget|qqdl):/i.test(h));
-    return `${hrefs.join('\n')}\n${document.body.innerText}`;
+    // Through the prototypes: the page may have named elements over document's own.
+    const all = Document.prototype.querySelectorAll.call(document, 'a[href]');
+    const hrefs = Array.from(all, (a) => a.getAttribute('href')).filter((h) => /^(thunder|flashget|qqdl):/i.test(h));
+    const body = Object.getOwnPropertyDescriptor(Document.prototype, 'body').get.call(document);
+    return `${hrefs.join('\n')}\n${body.innerText}`;
   });
   const seen = new Set();
   const expected = [];
@@ -265,9 +284,9 @@ async function checkDownloadPage(route) {
   const popup = await pressButton(page);
 
   const expected = await expectedRows(page);
-  assert.equal(expected.length, 9, "vantrel-cli's records: each address once, the cut link among them");
+  assert.equal(expected.length, 10, "vantrel-cli's records: each address once, the cut link among them");
   assert.deepEqual(await rows(popup), expected);
-  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('found', 9, 8, 1));
+  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('found', 10, 9, 1));
   // Spot checks of what the table above holds.
   const listed = await rows(popup);
   assert.equal(listed[0].address, 'http://example.com/中文.zip');
@@ -295,7 +314,7 @@ async function checkDownloadPage(route) {
 
   await popup.click('#replace');
   await popup.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已替换'));
-  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('replaced', 4));
+  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('replaced', 5));
   const afterReplace = Object.fromEntries((await anchors(page)).map((a) => [a.id, a]));
   const original = Object.fromEntries(before.map((a) => [a.id, a]));
   const [gbk, tail, safe] = cliRecords(`${THUNDER_GBK}\n${FLASHGET_TAIL}\n${URL_SAFE}\n`);
@@ -303,6 +322,7 @@ async function checkDownloadPage(route) {
   assert.deepEqual(afterReplace.tail, { id: 'tail', href: tail.url, title: tail.address });
   assert.deepEqual(afterReplace.safe, { id: 'safe', href: safe.url, title: safe.address });
   assert.equal(afterReplace.magnet.href, 'magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567');
+  assert.deepEqual(afterReplace.ed2k, { id: 'ed2k', href: ED2K_TARGET, title: ED2K_ADDRESS });
   // javascript: is never a target, nor is any other scheme; other links stay as they were.
   assert.deepEqual(afterReplace.script, original.script);
   assert.deepEqual(afterReplace.other, original.other);
@@ -345,6 +365,78 @@ test('a page with a strict Content-Security-Policy of its own works the same', a
   await page.close();
 });
 
+const statusOf = (popup) => popup.$eval('#status', (e) => e.textContent);
+async function replaceInPage(popup) {
+  const before = await statusOf(popup);
+  await popup.click('#replace');
+  await popup.waitForFunction((text) => document.querySelector('#status').textContent !== text, {}, before);
+  return statusOf(popup);
+}
+
+test('替换本页链接 finds the listed links whatever the page changed since, and says what it left', async () => {
+  const page = await openPage('/page');
+  const popup = await pressButton(page);
+  // A link added before the others, one taken out, one with another target, one moved.
+  await page.evaluate((link) => {
+    const list = document.querySelector('ul');
+    const added = document.createElement('li');
+    added.innerHTML = `<a id="added" href="${link}">新</a>`;
+    list.prepend(added);
+    document.getElementById('tail').parentNode.remove();
+    document.getElementById('safe').setAttribute('href', link);
+    list.append(document.getElementById('gbk').parentNode);
+  }, QQDL);
+  assert.equal(await replaceInPage(popup), `${say('replaced', 3)} ${say('replaceLeft', 2, 1, 1)}`);
+  const [gbk] = cliRecords(`${THUNDER_GBK}\n`);
+  const now = Object.fromEntries((await anchors(page)).map((a) => [a.id, a]));
+  assert.deepEqual(now.gbk, { id: 'gbk', href: gbk.url, title: gbk.address }, 'the moved link');
+  assert.equal(now.ed2k.href, ED2K_TARGET);
+  assert.deepEqual(now.added, { id: 'added', href: QQDL, title: '' }, 'not listed: left alone');
+  assert.deepEqual(now.safe, { id: 'safe', href: QQDL, title: '' }, 'its target changed: left alone');
+  await popup.close();
+  await page.close();
+});
+
+test('ed2k and magnet addresses are targets by their own syntax; only http(s), ftp, magnet, ed2k are', async () => {
+  const cases = [
+    [ED2K_ADDRESS, 'link'],
+    ['ed2k://|file|a%20b.iso|1|0123456789abcdef0123456789abcdef|h=ABCDEFGHIJKLMNOPQRSTUVWXYZ234567|/', 'link'],
+    ['ed2k://|file|a.iso|1|0123456789abcdef0123456789abcdef|', 'link'],
+    ['ed2k://|server|192.0.2.1|4661|/', 'link'],
+    ['ed2k://|file|a.iso|1|0123456789abcdef|/', 'text'],
+    ['ed2k://|file|a b.iso|1|0123456789abcdef0123456789abcdef|/', 'text'],
+    ['ed2k://|file||1|0123456789abcdef0123456789abcdef|/', 'text'],
+    ['ed2k://example.com/a.iso', 'text'],
+    ['magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=a%20b&tr=udp%3A%2F%2Fexample.com', 'link'],
+    ['magnet:?', 'text'],
+    ['magnet:?xt=urn:btih:0123 4567', 'text'],
+    ['magnet:?=urn:btih:01234567', 'text'],
+    ['http://example.com/a.zip', 'link'],
+    ['ftp://example.com/a.zip', 'link'],
+    ['gopher://example.com/1', 'text'],
+    ['javascript:alert(1)', 'refused'],
+  ];
+  const kinds = await worker.evaluate(
+    (addresses) => addresses.map((address) => VantrelReader.classify({ address, url: address }).kind),
+    cases.map(([address]) => address),
+  );
+  assert.deepEqual(kinds.map((kind, i) => [cases[i][0], kind]), cases);
+});
+
+test('elements named as the extension’s names hide no link', async () => {
+  const [gbk] = cliRecords(`${THUNDER_GBK}\n`);
+  for (const [index, markup] of CLOBBERING.entries()) {
+    const page = await openPage(`/clobbered?case=${index}`);
+    const popup = await pressButton(page);
+    assert.deepEqual(await rows(popup), await expectedRows(page), markup);
+    const links = markup.startsWith('<a ') ? 6 : 5;
+    assert.equal(await replaceInPage(popup), say('replaced', links), markup);
+    assert.equal(await page.evaluate(() => document.getElementById('gbk').getAttribute('href')), gbk.url, markup);
+    await popup.close();
+    await page.close();
+  }
+});
+
 test('the context menu copies and opens the address; javascript: is refused', async () => {
   const page = await openPage('/page');
   await page.bringToFront();
@@ -369,6 +461,11 @@ test('the context menu copies and opens the address; javascript: is refused', as
   assert.equal(opened.text, `${origin}/%D6%D0%CE%C4.zip`);
   await (await (await newTab).asPage()).close();
   assert.ok(served.includes('/%D6%D0%CE%C4.zip'));
+
+  // ed2k (and magnet) go to the system's program, the page staying.
+  const handed = await click('vantrel-open', ED2K);
+  assert.equal(handed.action, 'handed-over');
+  assert.equal(handed.text, ED2K_TARGET);
 
   const refused = await click('vantrel-open', SCRIPT);
   assert.equal(refused.action, 'none');
@@ -416,20 +513,45 @@ test('a page script cannot ask the extension to read', async () => {
   await page.close();
 });
 
-test('10,000 links listed without freezing the tab', async () => {
+// The toolbar button on 10,000 links, then 替换本页链接: the time to the
+// listing, and while it lists and while it replaces, the tab's tasks over
+// 50 ms as the browser reports them, and the longest gap between the runs
+// of the page's 10 ms timer, beside its longest gap over 1.5 s before,
+// with nothing to do (the machine's own delays). The browser misses some
+// tasks of the extension's world (the whole collection in one task, in a
+// version before this one, showed as a gap of a second, and no long task):
+// the gap is the measure that holds.
+async function tenThousand() {
   const page = await openPage('/many');
-  await page.evaluate(() => {
-    window.ticks.longest = 0;
-    window.ticks.last = performance.now();
-  });
+  const watchTasks = () =>
+    page.evaluate(async () => {
+      // The page's own first frames drawn before.
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      window.longTasks = [];
+      window.observer?.disconnect();
+      window.observer = new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longTasks.push(Math.round(entry.duration));
+      });
+      window.observer.observe({ type: 'longtask' });
+      clearInterval(window.timer);
+      window.gap = 0;
+      let last = performance.now();
+      window.timer = setInterval(() => {
+        const now = performance.now();
+        window.gap = Math.max(window.gap, Math.round(now - last));
+        last = now;
+      }, 10);
+    });
+  const watched = () => page.evaluate(() => ({ tasks: window.longTasks, gap: window.gap }));
+  await watchTasks();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const idle = (await watched()).gap;
+  await watchTasks();
   const started = performance.now();
   const popup = await pressButton(page);
-  const elapsed = performance.now() - started;
-  const longest = await page.evaluate(() => window.ticks.longest);
-  console.log(`10,000 links: listed in ${Math.round(elapsed)} ms from the button; the tab's longest pause ${Math.round(longest)} ms`);
+  const listed = Math.round(performance.now() - started);
+  const listing = await watched();
   assert.equal(await popup.$eval('#status', (e) => e.textContent), say('found', 10000, 10000, 0));
-  // A margin that holds on a loaded 2-core machine: the tab answers well within a second.
-  assert.ok(longest < 1000, `the tab paused for ${longest} ms`);
   assert.ok((await rows(popup)).length < 40, 'only the rows in view are drawn');
   if (shots) await popup.screenshot({ path: path.join(shots, 'extension-listing-10000.png') });
   await popup.$eval('#viewport', (v) => {
@@ -437,12 +559,34 @@ test('10,000 links listed without freezing the tab', async () => {
   });
   await popup.waitForFunction(() =>
     Array.from(document.querySelectorAll('.address')).some((a) => a.textContent.endsWith('/9999.zip')));
-  await popup.click('#replace');
-  await popup.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已替换'));
-  assert.equal(await popup.$eval('#status', (e) => e.textContent), say('replaced', 10000));
+  await watchTasks();
+  assert.equal(await replaceInPage(popup), say('replaced', 10000));
+  const replacing = await watched();
   assert.equal(await page.$eval('li:last-child a', (a) => a.getAttribute('href')), 'http://example.com/%CE%C4%BC%FE/9999.zip');
   await popup.close();
   await page.close();
+  return { listed, idle, listing, replacing };
+}
+
+test('10,000 links listed and replaced, the tab never busy for over 50 ms at a time', async () => {
+  // On a busy machine a task can be held up by other work: the best of three tries counts.
+  const tries = [];
+  // 50 ms, the timer's own 10 ms, and the machine's delays as measured. A
+  // machine that holds the idle tab up for over 50 ms holds up any task as
+  // long: there the timer's gap alone is judged.
+  const busy = (t) => t.idle > 50;
+  const clean = (t) =>
+    [t.listing, t.replacing].every((w) => (w.tasks.length === 0 || busy(t)) && w.gap <= 60 + t.idle);
+  while (tries.length < 3 && !tries.some(clean)) {
+    const t = await tenThousand();
+    console.log(`10,000 links: listed in ${t.listed} ms from the button; the idle tab's timer's longest gap ` +
+      `${t.idle} ms; the tab's tasks over 50 ms ` +
+      `while listing [${t.listing.tasks}], while replacing [${t.replacing.tasks}]; its timer's longest gap ` +
+      `while listing ${t.listing.gap} ms, while replacing ${t.replacing.gap} ms`);
+    tries.push(t);
+  }
+  assert.ok(tries.some(clean), `the tab was busy for over 50 ms at a time in every try: ${JSON.stringify(tries)}`);
+  if (busy(tries.find(clean))) console.log('# the long tasks not judged: the machine held the idle tab up for over 50 ms');
 });
 
 test('in an English browser its texts are English', async () => {
