@@ -38,6 +38,17 @@ const MAGNET = `thunder://${b64('AAmagnet:?xt=urn:btih:0123456789abcdef012345678
 const OTHER = `thunder://${b64('AAgopher://example.com/1ZZ')}`;
 const ED2K_ADDRESS = 'ed2k://|file|ubuntu-24.04.iso|6114656256|0123456789ABCDEF0123456789ABCDEF|/';
 const ED2K = `thunder://${b64('AA', ED2K_ADDRESS, 'ZZ')}`;
+// The addresses that try to show as something else, from the table the
+// C++ tests share, behind the variant schemes that newer clients write.
+const HOSTILE = JSON.parse(readFileSync(new URL('../support/hostile_addresses.json', import.meta.url), 'utf8'));
+const variantLink = (row, i) =>
+  i % 2 === 0
+    ? `thunderxl://${b64('AA', Buffer.from(row.address, 'utf8'), 'ZZ')}`
+    : `fg://${b64('[FLASHGET]', Buffer.from(row.address, 'utf8'), '[FLASHGET]')}`;
+function variantsPage() {
+  const items = HOSTILE.map((row, i) => `<li><a href="${escape(variantLink(row, i))}">${i}</a></li>`);
+  return `<!doctype html><meta charset="utf-8"><title>variants</title><ul>${items.join('')}</ul>`;
+}
 // Its target: a browser takes no "|" in a URL's host.
 const ED2K_TARGET = ED2K_ADDRESS.replace(/\|/g, '%7C');
 assert.match(URL_SAFE, /[-_]/, 'the URL-safe link has a character of its own');
@@ -135,6 +146,7 @@ before(async () => {
       '/page': () => downloadPage(true),
       '/strict': () => downloadPage(false),
       '/many': () => manyPage(10000),
+      '/variants': () => variantsPage(),
       '/clobbered': () => downloadPage(true, CLOBBERING[Number(new URL(request.url, origin).searchParams.get('case'))]),
     };
     const headers = { 'content-type': 'text/html; charset=utf-8' };
@@ -244,7 +256,7 @@ async function expectedRows(page, urlForm = false) {
   const text = await page.evaluate(() => {
     // Through the prototypes: the page may have named elements over document's own.
     const all = Document.prototype.querySelectorAll.call(document, 'a[href]');
-    const hrefs = Array.from(all, (a) => a.getAttribute('href')).filter((h) => /^(thunder|flashget|qqdl):/i.test(h));
+    const hrefs = Array.from(all, (a) => a.getAttribute('href')).filter((h) => /^(thunder|flashget|qqdl|thunderxl|fg):/i.test(h));
     const body = Object.getOwnPropertyDescriptor(Document.prototype, 'body').get.call(document);
     return `${hrefs.join('\n')}\n${body.innerText}`;
   });
@@ -435,6 +447,19 @@ test('elements named as the extension’s names hide no link', async () => {
     await popup.close();
     await page.close();
   }
+});
+
+test('thunderxl:// and fg:// links count, and each address shows on one line', async () => {
+  const page = await openPage('/variants');
+  const popup = await pressButton(page);
+  const listed = await rows(popup);
+  assert.deepEqual(listed, await expectedRows(page));
+  assert.deepEqual(
+    listed.map((r) => r.address),
+    HOSTILE.map((row) => row.shown),
+  );
+  await popup.close();
+  await page.close();
 });
 
 test('the context menu copies and opens the address; javascript: is refused', async () => {
