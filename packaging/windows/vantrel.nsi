@@ -92,11 +92,17 @@ LangString NeedsAdmin ${LANG_SIMPCHINESE} "为所有用户安装或卸载 Vantre
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing or uninstalling Vantrel for all users needs administrator rights: run it as administrator."
 LangString BadLinks ${LANG_SIMPCHINESE} "/LINKS= 只接受 1（打开链接）或 0（不打开）。"
 LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leave them)."
+LangString ProgramRunning ${LANG_SIMPCHINESE} "Vantrel 正在运行。请关闭 Vantrel 的窗口（以及正在运行的 vantrel-cli），然后重试。"
+LangString ProgramRunning ${LANG_ENGLISH} "Vantrel is running. Close its window (and any vantrel-cli that runs), then retry."
+LangString FilesLeft ${LANG_SIMPCHINESE} "有些文件无法删除，Vantrel 未被卸载：$INSTDIR"
+LangString FilesLeft ${LANG_ENGLISH} "Some files could not be deleted, and Vantrel is still installed: $INSTDIR"
 
 ; ERROR_ELEVATION_REQUIRED and ERROR_INVALID_PARAMETER, as the exit status of a
 ; silent run that cannot go on.
 !define EXIT_NEEDS_ADMIN 740
 !define EXIT_BAD_SWITCH 87
+; ERROR_SHARING_VIOLATION: the uninstaller cannot delete a program that runs.
+!define EXIT_PROGRAM_RUNNING 32
 
 ; The command that opens a link: `--` ends the options, so that no link can
 ; become one; the quotes keep a link with blanks or quotes one argument.
@@ -396,6 +402,48 @@ Function .onInit
     ${EndIf}
 FunctionEnd
 
+; Leaves 1 on the stack while one of the installed programs runs, else 0.
+; Windows lets no one open a running program's file for writing, whoever
+; started it, with or without a window; a copy of Vantrel elsewhere is not in
+; the way.
+Function un.ProgramRuns
+    Push 0
+    ${ForEach} $R9 0 1 + 1
+        ${If} $R9 == 0
+            StrCpy $R8 "$INSTDIR\vantrel.exe"
+        ${Else}
+            StrCpy $R8 "$INSTDIR\vantrel-cli.exe"
+        ${EndIf}
+        ${If} ${FileExists} $R8
+            ClearErrors
+            FileOpen $R7 $R8 a
+            ${If} ${Errors}
+                Pop $R7
+                Push 1
+            ${Else}
+                FileClose $R7
+            ${EndIf}
+        ${EndIf}
+    ${Next}
+FunctionEnd
+
+; Asks to close the program while it runs: retry or cancel. Cancelled, or
+; silent, the uninstaller ends with EXIT_PROGRAM_RUNNING and has changed
+; nothing.
+Function un.WaitForProgram
+    ${Do}
+        Call un.ProgramRuns
+        Pop $0
+        ${If} $0 == 0
+            Return
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramRunning)" /SD IDCANCEL IDRETRY retry
+        SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+        Quit
+        retry:
+    ${Loop}
+FunctionEnd
+
 ; For all users when that is the installation this uninstaller belongs to.
 Function un.onInit
     StrCpy $AllUsers 0
@@ -411,13 +459,24 @@ Function un.onInit
         ${EndIf}
     ${EndIf}
     ${AllUsersMode}
+    Call un.WaitForProgram
 FunctionEnd
 
+; The programs go first: one started since the check above keeps its file, and
+; then nothing else is taken away, the uninstall entry stays for another try,
+; and the exit status says so.
 Section "Uninstall"
-    !insertmacro UnregisterSchemes
-    Delete "$SMPROGRAMS\Vantrel.lnk"
+    Call un.WaitForProgram
     Delete "$INSTDIR\vantrel.exe"
     Delete "$INSTDIR\vantrel-cli.exe"
+    ${If} ${FileExists} "$INSTDIR\vantrel.exe"
+    ${OrIf} ${FileExists} "$INSTDIR\vantrel-cli.exe"
+        MessageBox MB_OK|MB_ICONSTOP "$(FilesLeft)" /SD IDOK
+        SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+        Abort
+    ${EndIf}
+    !insertmacro UnregisterSchemes
+    Delete "$SMPROGRAMS\Vantrel.lnk"
     Delete "$INSTDIR\vantrel.html"
     Delete "$INSTDIR\LICENSE"
     Delete "$INSTDIR\uninstall.exe"

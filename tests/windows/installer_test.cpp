@@ -93,16 +93,24 @@ std::string contents(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts a command line, with `token` when given (else this process's); the
-// process's handle, or null.
-HANDLE start(std::wstring commandLine, HANDLE token = nullptr)
+// Starts a command line, with `token` when given (else this process's) and
+// `input` (inheritable) as its standard input when given; the process's
+// handle, or null.
+HANDLE start(std::wstring commandLine, HANDLE token = nullptr, HANDLE input = nullptr)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (input != nullptr) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
+    const BOOL inherit = input != nullptr;
     PROCESS_INFORMATION process{};
     const BOOL started = token != nullptr ? CreateProcessAsUserW(token, nullptr, commandLine.data(), nullptr, nullptr,
-                                                                 FALSE, 0, nullptr, nullptr, &startup, &process)
-                                          : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                                                 inherit, 0, nullptr, nullptr, &startup, &process)
+                                          : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, inherit, 0,
                                                            nullptr, nullptr, &startup, &process);
     if (!started)
         return nullptr;
@@ -697,6 +705,52 @@ TEST_F(Installer, GivesTheReplacedHandlerBack)
     ASSERT_EQ(uninstall(mode.folder), 0);
     EXPECT_EQ(schemeCommand(HKEY_CURRENT_USER, schemes[0]), thirdCommand);
 }
+
+// Uninstalling while a program of the installation runs, the window or the
+// command line (reading a pipe that stays open), fails and takes nothing
+// away; once the program has ended, the uninstall goes through.
+struct RunningProgram : NamedCase {
+    const wchar_t* command;  // after the installation's folder
+    bool window;
+};
+
+class InstallerWhileRunning : public Installer, public ::testing::WithParamInterface<RunningProgram> {};
+
+TEST_P(InstallerWhileRunning, RefusesToUninstallAndKeepsEverything)
+{
+    const RunningProgram& row = GetParam();
+    const Mode mode = currentUser(userDefaultFolder());
+    ASSERT_EQ(install(L"/LINKS=1"), 0);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE input = nullptr;
+    HANDLE feed = nullptr;
+    ASSERT_TRUE(CreatePipe(&input, &feed, &inherited, 0));
+    SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+    HANDLE program = start(L"\"" + mode.folder + row.command, nullptr, input);
+    CloseHandle(input);
+    EXPECT_NE(program, nullptr);
+    if (row.window) {
+        EXPECT_TRUE(waitFor([] { return !mainWindows().empty(); })) << "no window opened";
+    }
+
+    EXPECT_EQ(uninstall(mode.folder), ERROR_SHARING_VIOLATION);
+    expectInstalled(mode);
+    expectSchemesRegistered(mode);
+
+    CloseHandle(feed);  // the command line reads to the end and ends
+    closeMainWindows();
+    if (program != nullptr) {
+        EXPECT_EQ(WaitForSingleObject(program, 10000), WAIT_OBJECT_0);
+        CloseHandle(program);
+    }
+    ASSERT_EQ(uninstall(mode.folder), 0);
+    expectUninstalled(mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InstallerWhileRunning,
+                         ::testing::Values(RunningProgram{{"Window"}, L"\\vantrel.exe\"", true},
+                                           RunningProgram{{"CommandLine"}, L"\\vantrel-cli.exe\" decode", false}),
+                         CaseName());
 
 TEST_F(Installer, RefusesAnUnknownLinksValue)
 {
