@@ -130,56 +130,80 @@ LangString FilesLeft ${LANG_ENGLISH} "Some files could not be deleted, and Vantr
     ${EndIf}
 !macroend
 
-; Where the handler a scheme had before this installer took it is kept, in
-; the uninstall key with the rest of what to take back: its title, icon and
-; command, so that taking the scheme back gives that program its links again.
-!define PREVIOUS_TITLE "Previous title"
-!define PREVIOUS_ICON "Previous icon"
-!define PREVIOUS_COMMAND "Previous command"
+; Where the handler a scheme had before this installer took it is kept: its
+; key whole, every value with its type (an expandable command, EditFlags) and
+; every subkey (its other verbs), under the uninstall key with the rest of
+; what to take back, so that taking the scheme back gives that program its
+; links again exactly as it had them.
+!define PREVIOUS_KEY "${UNINSTALL_KEY}\Previous handlers"
+
+; SHCTX's root as the System plugin passes a key: HKEY_CURRENT_USER or
+; HKEY_LOCAL_MACHINE, sign-extended as Windows defines them.
+!define HKCU_HANDLE -2147483647
+!define HKLM_HANDLE -2147483646
+!define KEY_ALL_ACCESS 0xF003F
+
+; Copies SHCTX's key FROM, whole, to TO, which it replaces. NSIS copies no
+; key; RegCopyTreeW does, with the values' types. Leaves in $R2 0 when
+; copied, 2 (ERROR_FILE_NOT_FOUND) when there is no FROM and so no TO,
+; another error otherwise.
+!macro CopyKey FROM TO
+    DeleteRegKey SHCTX "${TO}"
+    ${If} $AllUsers == 1
+        StrCpy $R0 ${HKLM_HANDLE}
+    ${Else}
+        StrCpy $R0 ${HKCU_HANDLE}
+    ${EndIf}
+    System::Call 'advapi32::RegCreateKeyExW(p R0, w "${TO}", i 0, p 0, i 0, i ${KEY_ALL_ACCESS}, p 0, *p .R1, p 0) i .R2'
+    ${If} $R2 = 0
+        System::Call 'advapi32::RegCopyTreeW(p R0, w "${FROM}", p R1) i .R2'
+        System::Call 'advapi32::RegCloseKey(p R1)'
+        ${If} $R2 <> 0
+            DeleteRegKey SHCTX "${TO}"
+        ${EndIf}
+    ${EndIf}
+!macroend
 
 ; Removes a scheme's key when its command is still this installation's, and
-; puts back the handler it replaced; another program's registration since
-; then stays. Needs SHCTX and $INSTDIR.
-!macro UnregisterScheme SCHEME
+; puts back the handler it replaced. Another program's registration since
+; then stays, without the title and icon this installation wrote beside the
+; command it replaced. Needs SHCTX and $INSTDIR.
+!macro UnregisterScheme SCHEME TITLE
     ClearErrors
     ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\shell\open\command" ""
     ${IfNot} ${Errors}
     ${AndIf} $1 == '${OPEN_COMMAND}'
         DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
-        ReadRegStr $3 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}"
-        ${If} $3 != ""
-            ReadRegStr $4 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}"
-            ReadRegStr $5 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}"
-            WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" $4
-            WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
-            ${If} $5 != ""
-                WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" $5
-            ${EndIf}
-            WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" $3
+        !insertmacro CopyKey "${PREVIOUS_KEY}\${SCHEME}" "Software\Classes\${SCHEME}"
+    ${Else}
+        ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}" ""
+        ${If} $1 == "URL:${TITLE} Protocol"
+            DeleteRegValue SHCTX "Software\Classes\${SCHEME}" ""
+        ${EndIf}
+        ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\DefaultIcon" ""
+        ${If} $1 == "$INSTDIR\vantrel.exe,0"
+            DeleteRegValue SHCTX "Software\Classes\${SCHEME}\DefaultIcon" ""
+            DeleteRegKey /ifempty SHCTX "Software\Classes\${SCHEME}\DefaultIcon"
         ${EndIf}
     ${EndIf}
-    !insertmacro ForgetPreviousHandler ${SCHEME}
-!macroend
-
-!macro ForgetPreviousHandler SCHEME
-    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}"
-    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}"
-    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}"
+    DeleteRegKey SHCTX "${PREVIOUS_KEY}\${SCHEME}"
 !macroend
 
 !macro UnregisterSchemes
     ReadRegStr $2 SHCTX "${UNINSTALL_KEY}" "${LINKS_VALUE}"
     ${If} $2 != ""
-        !insertmacro UnregisterScheme thunder
-        !insertmacro UnregisterScheme flashget
-        !insertmacro UnregisterScheme qqdl
+        !insertmacro UnregisterScheme thunder "Thunder"
+        !insertmacro UnregisterScheme flashget "FlashGet"
+        !insertmacro UnregisterScheme qqdl "QQDL"
         DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${LINKS_VALUE}"
     ${EndIf}
 !macroend
 
-; Keeps the handler the scheme has unless it is a Vantrel's, whose backup, if
-; any, stays: installing again never loses the first one.
+; Keeps the scheme's key unless its command is a Vantrel's, whose backup, if
+; any, stays: installing again never loses the first one. Leaves in $R2 0
+; when the key is kept or there is none, another error when it could not be.
 !macro KeepPreviousHandler SCHEME
+    StrCpy $R2 0
     StrLen $0 '${OPEN_COMMAND_END}'
     IntOp $0 0 - $0
     ClearErrors
@@ -187,24 +211,25 @@ LangString FilesLeft ${LANG_ENGLISH} "Some files could not be deleted, and Vantr
     StrCpy $2 $1 "" $0
     ${If} ${Errors}
     ${OrIf} $2 != '${OPEN_COMMAND_END}'
-        !insertmacro ForgetPreviousHandler ${SCHEME}
-        ${If} $1 != ""
-            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}" $1
-            ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}" ""
-            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}" $1
-            ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\DefaultIcon" ""
-            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}" $1
+        !insertmacro CopyKey "Software\Classes\${SCHEME}" "${PREVIOUS_KEY}\${SCHEME}"
+        ${If} $R2 = 2
+            StrCpy $R2 0
         ${EndIf}
     ${EndIf}
 !macroend
 
+; A handler that could not be kept is left as it is: this scheme stays its.
 !macro RegisterScheme SCHEME TITLE
     !insertmacro KeepPreviousHandler ${SCHEME}
-    DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" "URL:${TITLE} Protocol"
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" "$INSTDIR\vantrel.exe,0"
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" '${OPEN_COMMAND}'
+    ${If} $R2 = 0
+        DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" "URL:${TITLE} Protocol"
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" "$INSTDIR\vantrel.exe,0"
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" '${OPEN_COMMAND}'
+    ${Else}
+        DetailPrint "${SCHEME}: the handler in place could not be kept ($R2), and stays"
+    ${EndIf}
 !macroend
 
 Section "-Program"
