@@ -12,7 +12,6 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <cmath>
 #include <span>
 
 #include "AboutWindow.h"
@@ -40,8 +39,9 @@ void addSongFallbacks()
     QFont::insertSubstitutions(toQString(app::SONG_FACES[0]), fallbacks);
 }
 
-// The controls that ask for SimSun, where another face stands in for it at a
-// small size, drawn without anti-aliasing (app::songWithoutAntialiasing).
+// The controls that ask for SimSun, where another face stands in for it,
+// drawn without anti-aliasing at every size and screen density
+// (app::songWithoutAntialiasing).
 void sharpenSongSubstitutes(QWidget* window)
 {
     const QString simSun = toQString(app::SONG_FACES[0]);
@@ -49,9 +49,7 @@ void sharpenSongSubstitutes(QWidget* window)
         QFont font = control->font();
         if (font.family() != simSun)
             continue;
-        const QFontInfo found(font);
-        const auto pixels = static_cast<int>(std::ceil(found.pixelSize() * control->devicePixelRatioF()));
-        if (app::songWithoutAntialiasing(found.family().toStdU16String(), pixels)) {
+        if (app::songWithoutAntialiasing(QFontInfo(font).family().toStdU16String())) {
             font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
             control->setFont(font);
         }

@@ -97,7 +97,7 @@ HFONT createSongFont(int points, UINT dpi)
     const std::wstring& face = songFace();
     std::copy_n(face.c_str(), std::min(face.size() + 1, std::size(song.lfFaceName)), song.lfFaceName);
     HFONT font = CreateFontIndirectW(&song);
-    if (font != nullptr && app::songWithoutAntialiasing(foundFamily(font), pixels)) {
+    if (font != nullptr && app::songWithoutAntialiasing(foundFamily(font))) {
         DeleteObject(font);
         song.lfQuality = NONANTIALIASED_QUALITY;
         font = CreateFontIndirectW(&song);

@@ -92,11 +92,17 @@ LangString NeedsAdmin ${LANG_SIMPCHINESE} "为所有用户安装或卸载 Vantre
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing or uninstalling Vantrel for all users needs administrator rights: run it as administrator."
 LangString BadLinks ${LANG_SIMPCHINESE} "/LINKS= 只接受 1（打开链接）或 0（不打开）。"
 LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leave them)."
+LangString ProgramRunning ${LANG_SIMPCHINESE} "Vantrel 正在运行。请关闭 Vantrel 的窗口（以及正在运行的 vantrel-cli），然后重试。"
+LangString ProgramRunning ${LANG_ENGLISH} "Vantrel is running. Close its window (and any vantrel-cli that runs), then retry."
+LangString FilesLeft ${LANG_SIMPCHINESE} "有些文件无法删除，Vantrel 未被卸载：$INSTDIR"
+LangString FilesLeft ${LANG_ENGLISH} "Some files could not be deleted, and Vantrel is still installed: $INSTDIR"
 
 ; ERROR_ELEVATION_REQUIRED and ERROR_INVALID_PARAMETER, as the exit status of a
 ; silent run that cannot go on.
 !define EXIT_NEEDS_ADMIN 740
 !define EXIT_BAD_SWITCH 87
+; ERROR_SHARING_VIOLATION: the uninstaller cannot delete a program that runs.
+!define EXIT_PROGRAM_RUNNING 32
 
 ; The command that opens a link: `--` ends the options, so that no link can
 ; become one; the quotes keep a link with blanks or quotes one argument.
@@ -124,56 +130,80 @@ LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leav
     ${EndIf}
 !macroend
 
-; Where the handler a scheme had before this installer took it is kept, in
-; the uninstall key with the rest of what to take back: its title, icon and
-; command, so that taking the scheme back gives that program its links again.
-!define PREVIOUS_TITLE "Previous title"
-!define PREVIOUS_ICON "Previous icon"
-!define PREVIOUS_COMMAND "Previous command"
+; Where the handler a scheme had before this installer took it is kept: its
+; key whole, every value with its type (an expandable command, EditFlags) and
+; every subkey (its other verbs), under the uninstall key with the rest of
+; what to take back, so that taking the scheme back gives that program its
+; links again exactly as it had them.
+!define PREVIOUS_KEY "${UNINSTALL_KEY}\Previous handlers"
+
+; SHCTX's root as the System plugin passes a key: HKEY_CURRENT_USER or
+; HKEY_LOCAL_MACHINE, sign-extended as Windows defines them.
+!define HKCU_HANDLE -2147483647
+!define HKLM_HANDLE -2147483646
+!define KEY_ALL_ACCESS 0xF003F
+
+; Copies SHCTX's key FROM, whole, to TO, which it replaces. NSIS copies no
+; key; RegCopyTreeW does, with the values' types. Leaves in $R2 0 when
+; copied, 2 (ERROR_FILE_NOT_FOUND) when there is no FROM and so no TO,
+; another error otherwise.
+!macro CopyKey FROM TO
+    DeleteRegKey SHCTX "${TO}"
+    ${If} $AllUsers == 1
+        StrCpy $R0 ${HKLM_HANDLE}
+    ${Else}
+        StrCpy $R0 ${HKCU_HANDLE}
+    ${EndIf}
+    System::Call 'advapi32::RegCreateKeyExW(p R0, w "${TO}", i 0, p 0, i 0, i ${KEY_ALL_ACCESS}, p 0, *p .R1, p 0) i .R2'
+    ${If} $R2 = 0
+        System::Call 'advapi32::RegCopyTreeW(p R0, w "${FROM}", p R1) i .R2'
+        System::Call 'advapi32::RegCloseKey(p R1)'
+        ${If} $R2 <> 0
+            DeleteRegKey SHCTX "${TO}"
+        ${EndIf}
+    ${EndIf}
+!macroend
 
 ; Removes a scheme's key when its command is still this installation's, and
-; puts back the handler it replaced; another program's registration since
-; then stays. Needs SHCTX and $INSTDIR.
-!macro UnregisterScheme SCHEME
+; puts back the handler it replaced. Another program's registration since
+; then stays, without the title and icon this installation wrote beside the
+; command it replaced. Needs SHCTX and $INSTDIR.
+!macro UnregisterScheme SCHEME TITLE
     ClearErrors
     ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\shell\open\command" ""
     ${IfNot} ${Errors}
     ${AndIf} $1 == '${OPEN_COMMAND}'
         DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
-        ReadRegStr $3 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}"
-        ${If} $3 != ""
-            ReadRegStr $4 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}"
-            ReadRegStr $5 SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}"
-            WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" $4
-            WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
-            ${If} $5 != ""
-                WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" $5
-            ${EndIf}
-            WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" $3
+        !insertmacro CopyKey "${PREVIOUS_KEY}\${SCHEME}" "Software\Classes\${SCHEME}"
+    ${Else}
+        ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}" ""
+        ${If} $1 == "URL:${TITLE} Protocol"
+            DeleteRegValue SHCTX "Software\Classes\${SCHEME}" ""
+        ${EndIf}
+        ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\DefaultIcon" ""
+        ${If} $1 == "$INSTDIR\vantrel.exe,0"
+            DeleteRegValue SHCTX "Software\Classes\${SCHEME}\DefaultIcon" ""
+            DeleteRegKey /ifempty SHCTX "Software\Classes\${SCHEME}\DefaultIcon"
         ${EndIf}
     ${EndIf}
-    !insertmacro ForgetPreviousHandler ${SCHEME}
-!macroend
-
-!macro ForgetPreviousHandler SCHEME
-    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}"
-    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}"
-    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}"
+    DeleteRegKey SHCTX "${PREVIOUS_KEY}\${SCHEME}"
 !macroend
 
 !macro UnregisterSchemes
     ReadRegStr $2 SHCTX "${UNINSTALL_KEY}" "${LINKS_VALUE}"
     ${If} $2 != ""
-        !insertmacro UnregisterScheme thunder
-        !insertmacro UnregisterScheme flashget
-        !insertmacro UnregisterScheme qqdl
+        !insertmacro UnregisterScheme thunder "Thunder"
+        !insertmacro UnregisterScheme flashget "FlashGet"
+        !insertmacro UnregisterScheme qqdl "QQDL"
         DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${LINKS_VALUE}"
     ${EndIf}
 !macroend
 
-; Keeps the handler the scheme has unless it is a Vantrel's, whose backup, if
-; any, stays: installing again never loses the first one.
+; Keeps the scheme's key unless its command is a Vantrel's, whose backup, if
+; any, stays: installing again never loses the first one. Leaves in $R2 0
+; when the key is kept or there is none, another error when it could not be.
 !macro KeepPreviousHandler SCHEME
+    StrCpy $R2 0
     StrLen $0 '${OPEN_COMMAND_END}'
     IntOp $0 0 - $0
     ClearErrors
@@ -181,24 +211,25 @@ LangString BadLinks ${LANG_ENGLISH} "/LINKS= takes 1 (open the links) or 0 (leav
     StrCpy $2 $1 "" $0
     ${If} ${Errors}
     ${OrIf} $2 != '${OPEN_COMMAND_END}'
-        !insertmacro ForgetPreviousHandler ${SCHEME}
-        ${If} $1 != ""
-            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_COMMAND}" $1
-            ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}" ""
-            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_TITLE}" $1
-            ReadRegStr $1 SHCTX "Software\Classes\${SCHEME}\DefaultIcon" ""
-            WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SCHEME} ${PREVIOUS_ICON}" $1
+        !insertmacro CopyKey "Software\Classes\${SCHEME}" "${PREVIOUS_KEY}\${SCHEME}"
+        ${If} $R2 = 2
+            StrCpy $R2 0
         ${EndIf}
     ${EndIf}
 !macroend
 
+; A handler that could not be kept is left as it is: this scheme stays its.
 !macro RegisterScheme SCHEME TITLE
     !insertmacro KeepPreviousHandler ${SCHEME}
-    DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" "URL:${TITLE} Protocol"
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" "$INSTDIR\vantrel.exe,0"
-    WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" '${OPEN_COMMAND}'
+    ${If} $R2 = 0
+        DeleteRegKey SHCTX "Software\Classes\${SCHEME}"
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}" "" "URL:${TITLE} Protocol"
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}" "URL Protocol" ""
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}\DefaultIcon" "" "$INSTDIR\vantrel.exe,0"
+        WriteRegStr SHCTX "Software\Classes\${SCHEME}\shell\open\command" "" '${OPEN_COMMAND}'
+    ${Else}
+        DetailPrint "${SCHEME}: the handler in place could not be kept ($R2), and stays"
+    ${EndIf}
 !macroend
 
 Section "-Program"
@@ -396,6 +427,48 @@ Function .onInit
     ${EndIf}
 FunctionEnd
 
+; Leaves 1 on the stack while one of the installed programs runs, else 0.
+; Windows lets no one open a running program's file for writing, whoever
+; started it, with or without a window; a copy of Vantrel elsewhere is not in
+; the way.
+Function un.ProgramRuns
+    Push 0
+    ${ForEach} $R9 0 1 + 1
+        ${If} $R9 == 0
+            StrCpy $R8 "$INSTDIR\vantrel.exe"
+        ${Else}
+            StrCpy $R8 "$INSTDIR\vantrel-cli.exe"
+        ${EndIf}
+        ${If} ${FileExists} $R8
+            ClearErrors
+            FileOpen $R7 $R8 a
+            ${If} ${Errors}
+                Pop $R7
+                Push 1
+            ${Else}
+                FileClose $R7
+            ${EndIf}
+        ${EndIf}
+    ${Next}
+FunctionEnd
+
+; Asks to close the program while it runs: retry or cancel. Cancelled, or
+; silent, the uninstaller ends with EXIT_PROGRAM_RUNNING and has changed
+; nothing.
+Function un.WaitForProgram
+    ${Do}
+        Call un.ProgramRuns
+        Pop $0
+        ${If} $0 == 0
+            Return
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramRunning)" /SD IDCANCEL IDRETRY retry
+        SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+        Quit
+        retry:
+    ${Loop}
+FunctionEnd
+
 ; For all users when that is the installation this uninstaller belongs to.
 Function un.onInit
     StrCpy $AllUsers 0
@@ -411,13 +484,24 @@ Function un.onInit
         ${EndIf}
     ${EndIf}
     ${AllUsersMode}
+    Call un.WaitForProgram
 FunctionEnd
 
+; The programs go first: one started since the check above keeps its file, and
+; then nothing else is taken away, the uninstall entry stays for another try,
+; and the exit status says so.
 Section "Uninstall"
-    !insertmacro UnregisterSchemes
-    Delete "$SMPROGRAMS\Vantrel.lnk"
+    Call un.WaitForProgram
     Delete "$INSTDIR\vantrel.exe"
     Delete "$INSTDIR\vantrel-cli.exe"
+    ${If} ${FileExists} "$INSTDIR\vantrel.exe"
+    ${OrIf} ${FileExists} "$INSTDIR\vantrel-cli.exe"
+        MessageBox MB_OK|MB_ICONSTOP "$(FilesLeft)" /SD IDOK
+        SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+        Abort
+    ${EndIf}
+    !insertmacro UnregisterSchemes
+    Delete "$SMPROGRAMS\Vantrel.lnk"
     Delete "$INSTDIR\vantrel.html"
     Delete "$INSTDIR\LICENSE"
     Delete "$INSTDIR\uninstall.exe"

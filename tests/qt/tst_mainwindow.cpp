@@ -833,27 +833,35 @@ void MainWindowTest::controlsKeepTheirPlaces()
     }
 }
 
-// How dark a control's text reads (test_support::strokeDarkness), inside its frame.
-double textDarkness(QWidget* control)
+// How dark a control's text reads (test_support::strokeDarkness), inside its
+// frame, in the screen's pixels; over the middle `part` of its width only,
+// for text centred on a gradient.
+double textDarkness(QWidget* control, double part = 1)
 {
-    const QImage image = control->grab()
-                             .toImage()
-                             .convertToFormat(QImage::Format_Grayscale8)
-                             .copy(control->rect().adjusted(4, 4, -4, -4));
+    const QImage whole = control->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const int frame = qRound(4 * whole.devicePixelRatio());
+    const QRect inside = whole.rect().adjusted(frame, frame, -frame, -frame);
+    const int width = qRound(inside.width() * part);
+    const QImage image = whole.copy(inside.left() + (inside.width() - width) / 2, inside.top(), width, inside.height());
     std::vector<std::uint8_t> grey;
     for (int y = 0; y < image.height(); ++y)
         grey.insert(grey.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
     return test_support::strokeDarkness(grey, image.width(), image.height());
 }
 
-// The copy button asks for SimSun. The face standing in for it here, AR PL
-// UMing, has strokes so thin at that size that anti-aliased they draw grey,
-// and the button looks disabled beside the paste button under it.
+// The copy button and the caption above the buttons ask for SimSun. The face
+// standing in for it here, AR PL UMing, has strokes so thin at every size
+// that anti-aliased they draw grey, and those controls look disabled beside
+// the paste button under the copy button. The caption's gradient darkens
+// towards its ends: its middle third holds the text. QT_SCALE_FACTOR gives
+// the other densities.
 void MainWindowTest::songControlsReadAsEnabled()
 {
-    const double copy = textDarkness(button("按钮3"));
     const double paste = textDarkness(button("按钮4"));
+    const double copy = textDarkness(button("按钮3"));
+    const double caption = textDarkness(window_->findChild<QLabel*>(u"标签3"_qs), 1.0 / 3);
     QVERIFY2(copy >= paste, qPrintable(u"copy %1, paste %2"_qs.arg(copy).arg(paste)));
+    QVERIFY2(caption >= paste, qPrintable(u"caption %1, paste %2"_qs.arg(caption).arg(paste)));
 }
 
 void MainWindowTest::largeTextsArriveWhole()

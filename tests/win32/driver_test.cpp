@@ -115,12 +115,14 @@ TEST_F(Window, ControlsHaveTheFormsRectanglesAtThisDpi)
 }
 
 // How dark a control's text reads on the screen
-// (test_support::strokeDarkness), inside its frame.
-double textDarkness(HWND control)
+// (test_support::strokeDarkness), inside its frame; over the middle `part`
+// of its width only, for text centred on a gradient.
+double textDarkness(HWND control, double part = 1)
 {
     RECT r{};
     GetWindowRect(control, &r);
-    const int width = r.right - r.left - 8;
+    const int inside = r.right - r.left - 8;
+    const int width = static_cast<int>(inside * part);
     const int height = r.bottom - r.top - 8;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -129,7 +131,7 @@ double textDarkness(HWND control)
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left + 4, r.top + 4, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, r.left + 4 + (inside - width) / 2, r.top + 4, SRCCOPY);
     GdiFlush();
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(width * height));
     const auto* pixels = static_cast<const std::uint8_t*>(bits);
@@ -144,17 +146,21 @@ double textDarkness(HWND control)
     return vantrel::test_support::strokeDarkness(grey, width, height);
 }
 
-// The copy button asks for SimSun. AR PL UMing stands in for it here, whose
-// strokes are so thin at 12 pixels that anti-aliased they draw grey, and the
-// button looks disabled beside the paste button under it.
+// The copy button and the caption above the buttons ask for SimSun. AR PL
+// UMing stands in for it here, whose strokes are so thin at every size that
+// anti-aliased they draw grey, and those controls look disabled beside the
+// paste button under the copy button. The caption's gradient darkens towards
+// its ends: its middle third holds the text.
 TEST_F(Window, SongControlsReadAsEnabled)
 {
     SetForegroundWindow(program->window());
     RedrawWindow(program->window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Sleep(300);
-    const double copy = textDarkness(program->item(ids::按钮3));
     const double paste = textDarkness(program->item(ids::按钮4));
+    const double copy = textDarkness(program->item(ids::按钮3));
+    const double caption = textDarkness(program->item(ids::标签3), 1.0 / 3);
     EXPECT_GE(copy, paste) << "copy " << copy << ", paste " << paste;
+    EXPECT_GE(caption, paste) << "caption " << caption << ", paste " << paste;
 }
 
 TEST_F(Window, ConvertsBothWaysInEachFormat)

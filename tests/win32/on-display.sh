@@ -32,9 +32,10 @@ if [ ! -d "$prefix/locale/zh_CN.UTF-8" ]; then
 fi
 export LOCPATH="$prefix/locale" LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
 
-# The display: a free number chosen by Xvfb itself.
+# The display: a free number chosen by Xvfb itself, as large as 1024x768
+# would be at this density, so that the window fits at every DPI.
 exec 3>"$prefix/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 $((1024 * dpi / 96))x$((768 * dpi / 96))x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 i=0
 until [ -s "$prefix/display" ]; do

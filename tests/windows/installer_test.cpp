@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,16 +94,24 @@ std::string contents(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts a command line, with `token` when given (else this process's); the
-// process's handle, or null.
-HANDLE start(std::wstring commandLine, HANDLE token = nullptr)
+// Starts a command line, with `token` when given (else this process's) and
+// `input` (inheritable) as its standard input when given; the process's
+// handle, or null.
+HANDLE start(std::wstring commandLine, HANDLE token = nullptr, HANDLE input = nullptr)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (input != nullptr) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
+    const BOOL inherit = input != nullptr;
     PROCESS_INFORMATION process{};
     const BOOL started = token != nullptr ? CreateProcessAsUserW(token, nullptr, commandLine.data(), nullptr, nullptr,
-                                                                 FALSE, 0, nullptr, nullptr, &startup, &process)
-                                          : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                                                 inherit, 0, nullptr, nullptr, &startup, &process)
+                                          : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, inherit, 0,
                                                            nullptr, nullptr, &startup, &process);
     if (!started)
         return nullptr;
@@ -191,18 +200,74 @@ std::wstring openCommand(const Mode& mode)
     return L"\"" + mode.folder + L"\\vantrel.exe\" -- \"%1\"";
 }
 
-// Another download manager's claim on thunder:// links.
+// A key whole: each value's type and bytes by its subkey's path and name.
+using KeyContents = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
+
+void readKey(HKEY key, const std::wstring& path, KeyContents& contents)
+{
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384];
+        DWORD nameLength = std::size(name);
+        DWORD type = 0;
+        BYTE data[4096];
+        DWORD size = sizeof data;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            break;
+        contents[path + L"|" + name] = {type, std::vector<BYTE>(data, data + size)};
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = std::size(name);
+        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY subkey = nullptr;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &subkey) == ERROR_SUCCESS) {
+            contents[path + L"\\" + name];  // an empty subkey too
+            readKey(subkey, path + L"\\" + name, contents);
+            RegCloseKey(subkey);
+        }
+    }
+}
+
+std::optional<KeyContents> keyContents(HKEY root, const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    KeyContents contents;
+    readKey(key, L"", contents);
+    RegCloseKey(key);
+    return contents;
+}
+
+void writeValue(HKEY root, const std::wstring& key, const wchar_t* name, DWORD type, const void* data, DWORD size)
+{
+    ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), name, type, data, size), ERROR_SUCCESS);
+}
+
+// Another download manager's claim on thunder:// links, with what such keys
+// hold: an expandable command, EditFlags, another verb, an empty subkey.
 const std::wstring otherThunderKey = L"Software\\Classes\\thunder";
-const std::wstring otherTitle = L"URL:Other Manager Protocol";
-const std::wstring otherIcon = L"C:\\Other Manager\\manager.exe,1";
 const std::wstring otherCommand = L"\"C:\\Other Manager\\manager.exe\" \"%1\"";
 
 void addOtherThunderHandler(HKEY root)
 {
-    writeString(root, otherThunderKey, otherTitle);
+    writeString(root, otherThunderKey, L"URL:Other Manager Protocol");
     writeString(root, otherThunderKey, L"", L"URL Protocol");
-    writeString(root, otherThunderKey + L"\\DefaultIcon", otherIcon);
-    writeString(root, otherThunderKey + L"\\shell\\open\\command", otherCommand);
+    const DWORD editFlags = 0x00210000;
+    writeValue(root, otherThunderKey, L"EditFlags", REG_DWORD, &editFlags, sizeof editFlags);
+    const BYTE settings[] = {0x01, 0x00, 0xFF};
+    writeValue(root, otherThunderKey, L"Settings", REG_BINARY, settings, sizeof settings);
+    writeString(root, otherThunderKey + L"\\DefaultIcon", L"C:\\Other Manager\\manager.exe,1");
+    const std::wstring command = L"\"%ProgramFiles%\\Other Manager\\manager.exe\" \"%1\"";
+    writeValue(root, otherThunderKey + L"\\shell\\open\\command", nullptr, REG_EXPAND_SZ, command.c_str(),
+               static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    writeString(root, otherThunderKey + L"\\shell\\edit\\command", L"notepad.exe \"%1\"");
+    HKEY empty = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, (otherThunderKey + L"\\shell\\open\\ddeexec").c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &empty, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(empty);
 }
 
 std::optional<std::wstring> schemeCommand(HKEY root, const Scheme& scheme)
@@ -210,13 +275,11 @@ std::optional<std::wstring> schemeCommand(HKEY root, const Scheme& scheme)
     return readString(root, schemeKey(scheme) + L"\\shell\\open\\command", nullptr);
 }
 
-// That program's handler, whole, as it registered it.
-void expectOtherThunderHandler(HKEY root)
+// That program's handler, whole, as it registered it (`registered`).
+void expectOtherThunderHandler(HKEY root, const std::optional<KeyContents>& registered)
 {
-    EXPECT_EQ(readString(root, otherThunderKey, nullptr), otherTitle);
-    EXPECT_EQ(readString(root, otherThunderKey, L"URL Protocol"), L"");
-    EXPECT_EQ(readString(root, otherThunderKey + L"\\DefaultIcon", nullptr), otherIcon);
-    EXPECT_EQ(schemeCommand(root, schemes[0]), otherCommand);
+    ASSERT_TRUE(registered.has_value());
+    EXPECT_EQ(keyContents(root, otherThunderKey), registered);
 }
 
 void expectSchemesRegistered(const Mode& mode)
@@ -620,8 +683,11 @@ TEST_P(InstallerLinkOption, RegistersAndTakesBackOnlyItsOwn)
         mode.folder = knownFolder(FOLDERID_LocalAppData) + L"\\Programs\\" + row.folder;
         switches += L" /D=" + mode.folder;
     }
-    if (row.other != nullptr)
+    std::optional<KeyContents> other;
+    if (row.other != nullptr) {
         addOtherThunderHandler(row.other);
+        other = keyContents(row.other, otherThunderKey);
+    }
 
     ASSERT_EQ(install(switches), 0);
     expectInstalled(mode);
@@ -630,14 +696,14 @@ TEST_P(InstallerLinkOption, RegistersAndTakesBackOnlyItsOwn)
     } else {
         expectNoSchemeOfOurs(HKEY_CURRENT_USER, mode);
         if (row.other != nullptr)
-            expectOtherThunderHandler(row.other);
+            expectOtherThunderHandler(row.other, other);
         EXPECT_FALSE(readString(HKEY_CURRENT_USER, uninstallKey, L"Links").has_value());
     }
 
     ASSERT_EQ(uninstall(mode.folder), 0);
     expectUninstalled(mode);
     if (row.other != nullptr)
-        expectOtherThunderHandler(row.other);
+        expectOtherThunderHandler(row.other, other);
 }
 
 // Over another program's registration, /LINKS=1 takes the schemes, and the
@@ -669,34 +735,87 @@ TEST_F(Installer, InstallingAgainWithLinksOffTakesBackOnlyItsOwn)
     RegDeleteTreeW(HKEY_CURRENT_USER, schemeKey(schemes[2]).c_str());
 }
 
-// The handler /LINKS=1 replaced comes back when the option is turned off
-// again, after any number of installations over the first, and on uninstall,
-// unless a program took the scheme meanwhile.
+// The handler /LINKS=1 replaced comes back whole when the option is turned
+// off again, after any number of installations over the first, and on
+// uninstall, unless a program took the scheme meanwhile.
 TEST_F(Installer, GivesTheReplacedHandlerBack)
 {
     const Mode mode = currentUser(userDefaultFolder());
     addOtherThunderHandler(HKEY_CURRENT_USER);
+    const std::optional<KeyContents> other = keyContents(HKEY_CURRENT_USER, otherThunderKey);
     ASSERT_EQ(install(L"/LINKS=1"), 0);
     ASSERT_EQ(install(L"/LINKS=1"), 0);
     expectSchemesRegistered(mode);
 
     ASSERT_EQ(install(L"/LINKS=0"), 0);
-    expectOtherThunderHandler(HKEY_CURRENT_USER);
+    expectOtherThunderHandler(HKEY_CURRENT_USER, other);
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, schemeKey(schemes[1])));
 
     ASSERT_EQ(install(L"/LINKS=1"), 0);
     expectSchemesRegistered(mode);
     ASSERT_EQ(uninstall(mode.folder), 0);
     expectUninstalled(mode);
-    expectOtherThunderHandler(HKEY_CURRENT_USER);
+    expectOtherThunderHandler(HKEY_CURRENT_USER, other);
 
-    // A third program's claim since the installation stays.
+    // A third program's claim since the installation stays, its command
+    // alone: without this installation's title, nor its icon in the
+    // deleted program.
     ASSERT_EQ(install(L"/LINKS=1"), 0);
     const std::wstring thirdCommand = L"\"C:\\Third\\third.exe\" \"%1\"";
     writeString(HKEY_CURRENT_USER, otherThunderKey + L"\\shell\\open\\command", thirdCommand);
     ASSERT_EQ(uninstall(mode.folder), 0);
+    expectUninstalled(mode);
     EXPECT_EQ(schemeCommand(HKEY_CURRENT_USER, schemes[0]), thirdCommand);
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, otherThunderKey, L"URL Protocol"), L"");
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, otherThunderKey, nullptr), std::nullopt);
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, otherThunderKey + L"\\DefaultIcon", nullptr), std::nullopt);
 }
+
+// Uninstalling while a program of the installation runs, the window or the
+// command line (reading a pipe that stays open), fails and takes nothing
+// away; once the program has ended, the uninstall goes through.
+struct RunningProgram : NamedCase {
+    const wchar_t* command;  // after the installation's folder
+    bool window;
+};
+
+class InstallerWhileRunning : public Installer, public ::testing::WithParamInterface<RunningProgram> {};
+
+TEST_P(InstallerWhileRunning, RefusesToUninstallAndKeepsEverything)
+{
+    const RunningProgram& row = GetParam();
+    const Mode mode = currentUser(userDefaultFolder());
+    ASSERT_EQ(install(L"/LINKS=1"), 0);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE input = nullptr;
+    HANDLE feed = nullptr;
+    ASSERT_TRUE(CreatePipe(&input, &feed, &inherited, 0));
+    SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+    HANDLE program = start(L"\"" + mode.folder + row.command, nullptr, input);
+    CloseHandle(input);
+    EXPECT_NE(program, nullptr);
+    if (row.window) {
+        EXPECT_TRUE(waitFor([] { return !mainWindows().empty(); })) << "no window opened";
+    }
+
+    EXPECT_EQ(uninstall(mode.folder), ERROR_SHARING_VIOLATION);
+    expectInstalled(mode);
+    expectSchemesRegistered(mode);
+
+    CloseHandle(feed);  // the command line reads to the end and ends
+    closeMainWindows();
+    if (program != nullptr) {
+        EXPECT_EQ(WaitForSingleObject(program, 10000), WAIT_OBJECT_0);
+        CloseHandle(program);
+    }
+    ASSERT_EQ(uninstall(mode.folder), 0);
+    expectUninstalled(mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InstallerWhileRunning,
+                         ::testing::Values(RunningProgram{{"Window"}, L"\\vantrel.exe\"", true},
+                                           RunningProgram{{"CommandLine"}, L"\\vantrel-cli.exe\" decode", false}),
+                         CaseName());
 
 TEST_F(Installer, RefusesAnUnknownLinksValue)
 {

@@ -15,19 +15,16 @@ inline constexpr std::array<std::u16string_view, 7> SONG_FACES = {
 // SimSun itself, as a system names the face it found.
 inline constexpr std::array<std::u16string_view, 4> SIMSUN_NAMES = {u"宋体", u"SimSun", u"新宋体", u"NSimSun"};
 
-// The largest text, in pixels, that SimSun draws from its own bitmaps (as AR
-// PL UMing does, from 11 to 16).
-inline constexpr int SONG_BITMAP_PIXELS = 16;
-
-// Whether the Song face found, `family` at `pixels` high, is drawn without
-// anti-aliasing. SimSun's small sizes are bitmaps, black. A face standing in
-// for it has strokes thinner than a pixel there, which anti-aliasing turns
-// grey, so that its control looks disabled beside the others: drawn without,
-// it is black too, and from its bitmaps where it has them.
-[[nodiscard]] constexpr bool songWithoutAntialiasing(std::u16string_view family, int pixels) noexcept
+// Whether the Song face found, `family`, is drawn without anti-aliasing: any
+// face but SimSun itself, which the system draws as users know it (black,
+// from its bitmaps, at small sizes). A face standing in for it has strokes
+// thinner than a pixel at every size a window uses, 12 pixels at 96 dpi as 24
+// at 192, which anti-aliasing turns grey, so that its control looks disabled
+// beside the others: drawn without, it is black too, and from its bitmaps
+// where it has them (AR PL UMing, from 11 to 16 pixels).
+[[nodiscard]] constexpr bool songWithoutAntialiasing(std::u16string_view family) noexcept
 {
-    return pixels <= SONG_BITMAP_PIXELS &&
-           std::find(SIMSUN_NAMES.begin(), SIMSUN_NAMES.end(), family) == SIMSUN_NAMES.end();
+    return std::find(SIMSUN_NAMES.begin(), SIMSUN_NAMES.end(), family) == SIMSUN_NAMES.end();
 }
 
 }  // namespace vantrel::app
