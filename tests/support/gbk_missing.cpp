@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gbk_backend.h"
+#include "vantrel/charset.h"
 
 namespace vantrel::detail {
 
