@@ -8,12 +8,12 @@ if (typeof importScripts === 'function') importScripts('vantrel-module.js', 'rea
 
 const api = globalThis.browser ?? globalThis.chrome;
 const menus = api.contextMenus ?? api.menus;
+// The reader's schemes and the limits, built in from the C++ side.
+const TABLES = /* vantrel-tables.json */ null;
 // Chromium takes a scheme of its own as `scheme:*` (`scheme://*/*` is
 // refused). A browser that takes neither (Firefox's patterns know only the
 // schemes it loads itself) gets the menu on every link, which says so when
 // a link is none of these.
-// The reader's schemes and the limits, built in from the C++ side.
-const TABLES = /* vantrel-tables.json */ null;
 const LINK_PATTERNS = TABLES.schemes.map((scheme) => `${scheme}:*`);
 const MAX_HREFS = TABLES.maxPageLinks;
 const MAX_HREF = TABLES.maxLinkSize;
