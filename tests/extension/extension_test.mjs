@@ -39,14 +39,21 @@ const OTHER = `thunder://${b64('AAgopher://example.com/1ZZ')}`;
 const ED2K_ADDRESS = 'ed2k://|file|ubuntu-24.04.iso|6114656256|0123456789ABCDEF0123456789ABCDEF|/';
 const ED2K = `thunder://${b64('AA', ED2K_ADDRESS, 'ZZ')}`;
 // The addresses that try to show as something else, from the table the
-// C++ tests share, behind the variant schemes that newer clients write.
+// C++ tests share, in well-framed links (a variant scheme is a repair, and a
+// repaired reading with control characters is refused), then two links of
+// the variant schemes that newer clients write.
 const HOSTILE = JSON.parse(readFileSync(new URL('../support/hostile_addresses.json', import.meta.url), 'utf8'));
-const variantLink = (row, i) =>
+const VARIANTS = [
+  `thunderxl://${b64('AAhttp://example.com/xl.zipZZ')}`,
+  `fg://${b64('[FLASHGET]http://example.com/fg.zip[FLASHGET]')}`,
+];
+const hostileLink = (row, i) =>
   i % 2 === 0
-    ? `thunderxl://${b64('AA', Buffer.from(row.address, 'utf8'), 'ZZ')}`
-    : `fg://${b64('[FLASHGET]', Buffer.from(row.address, 'utf8'), '[FLASHGET]')}`;
+    ? `thunder://${b64('AA', Buffer.from(row.address, 'utf8'), 'ZZ')}`
+    : `Flashget://${b64('[FLASHGET]', Buffer.from(row.address, 'utf8'), '[FLASHGET]')}`;
 function variantsPage() {
-  const items = HOSTILE.map((row, i) => `<li><a href="${escape(variantLink(row, i))}">${i}</a></li>`);
+  const links = [...HOSTILE.map(hostileLink), ...VARIANTS];
+  const items = links.map((link, i) => `<li><a href="${escape(link)}">${i}</a></li>`);
   return `<!doctype html><meta charset="utf-8"><title>variants</title><ul>${items.join('')}</ul>`;
 }
 // Its target: a browser takes no "|" in a URL's host.
@@ -454,10 +461,11 @@ test('thunderxl:// and fg:// links count, and each address shows on one line', a
   const popup = await pressButton(page);
   const listed = await rows(popup);
   assert.deepEqual(listed, await expectedRows(page));
-  assert.deepEqual(
-    listed.map((r) => r.address),
-    HOSTILE.map((row) => row.shown),
-  );
+  assert.deepEqual(listed.map((r) => r.address), [
+    ...HOSTILE.map((row) => row.shown),
+    'http://example.com/xl.zip',
+    'http://example.com/fg.zip',
+  ]);
   await popup.close();
   await page.close();
 });
