@@ -28,6 +28,7 @@
 #include "Program.h"
 #include "TextBox.h"
 #include "gb2312.h"
+#include "hostile_addresses.h"
 #include "stroke_darkness.h"
 #include "vantrel/charset.h"
 #include "vantrel/links.h"
@@ -344,12 +345,24 @@ void MainWindowTest::conversions_data()
     QTest::newRow("chinese from thunder") << QByteArray("按钮2") << chineseLink << u"http://srv/下载/中文.txt"_qs;
 
     // One line converts whole, a line break after it too; line breaks inside
-    // an address travel as written.
+    // an address travel as written, and show escaped, on one line.
     QTest::newRow("one line and its break") << QByteArray("按钮1") << u"http://srv/f.zip\r\n"_qs
                                             << QString::fromLatin1(toThunderLink("http://srv/f.zip\r\n").c_str());
-    const QString withBreaks = u"http://srv/a\rb\r\nc\n"_qs;
     const QString withBreaksLink = QString::fromLatin1(toThunderLink("http://srv/a\rb\r\nc\n").c_str());
-    QTest::newRow("line breaks from thunder") << QByteArray("按钮2") << withBreaksLink << withBreaks;
+    QTest::newRow("line breaks from thunder")
+        << QByteArray("按钮2") << withBreaksLink << u"http://srv/a%0Db%0D%0Ac%0A"_qs;
+    // Every address that tries to show as something else, alone and among
+    // other links: each shows on one line, beside its own link.
+    QString hostileLinks;
+    QString hostileShown;
+    for (const vantrel::test_support::HostileAddress& row : vantrel::test_support::hostileAddresses()) {
+        const QString link = QString::fromLatin1(toThunderLink(Text(row.address)).c_str());
+        const QString shown = QString::fromStdString(row.shown);
+        QTest::newRow(("hostile " + row.name).c_str()) << QByteArray("按钮2") << link << shown;
+        hostileLinks += link + u"\r\n"_qs;
+        hostileShown += shown + u"\r\n"_qs;
+    }
+    QTest::newRow("hostile lines") << QByteArray("按钮2") << hostileLinks << hostileShown;
     // Several lines convert line by line, with the input's own breaks; blank lines stay empty.
     QTest::newRow("lines to flashget") << QByteArray("按钮5") << u"http://srv/f.zip\r\n\n  \rhttp://srv/f.zip\n"_qs
                                        << flashget + u"\r\n\n\r"_qs + flashget + u"\n"_qs;

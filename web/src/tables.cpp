@@ -26,8 +26,8 @@ std::string table()
     json += "],\n  \"charsetCodes\": {";
     for (std::size_t code = 0; code < std::size(web::CHARSET_CHOICES); ++code) {
         const auto& choice = web::CHARSET_CHOICES[code];
-        json += (code == 0 ? "" : ", ") + quoted(choice ? charsetName(*choice) : "detected") + ": " +
-                std::to_string(code);
+        json +=
+            (code == 0 ? "" : ", ") + quoted(choice ? charsetName(*choice) : "detected") + ": " + std::to_string(code);
     }
     json += "},\n  \"formatCodes\": {";
     for (std::size_t code = 0; code < std::size(web::FORMAT_CHOICES); ++code)
