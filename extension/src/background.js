@@ -10,11 +10,12 @@ const api = globalThis.browser ?? globalThis.chrome;
 const menus = api.contextMenus ?? api.menus;
 // The reader's schemes and the limits, built in from the C++ side.
 const TABLES = /* vantrel-tables.json */ null;
-// Chromium takes a scheme of its own as `scheme:*` (`scheme://*/*` is
-// refused). A browser that takes neither (Firefox's patterns know only the
-// schemes it loads itself) gets the menu on every link, which says so when
-// a link is none of these.
-const LINK_PATTERNS = TABLES.schemes.map((scheme) => `${scheme}:*`);
+// Chromium (a service worker here) takes a scheme of its own as `scheme:*`
+// but then matches no link with it (`scheme://*/*` is refused), so there the
+// menu is on every link, as it is where Firefox refuses the patterns (they
+// know only the schemes it loads itself); the handler says when a link is
+// none of these. Chromium groups the entries under the extension's name.
+const LINK_PATTERNS = typeof importScripts === 'function' ? null : TABLES.schemes.map((scheme) => `${scheme}:*`);
 const MAX_HREFS = TABLES.maxPageLinks;
 const MAX_HREF = TABLES.maxLinkSize;
 const MAX_HREFS_SIZE = TABLES.maxPageHrefCharacters;
@@ -38,11 +39,12 @@ async function createMenus() {
     ['vantrel-open', 'menuOpen'],
     ['vantrel-aria2', 'menuAria2'],
   ]) {
-    const refused = await createMenu(id, title, true);
-    if (refused) {
+    if (LINK_PATTERNS) {
+      const refused = await createMenu(id, title, true);
+      if (!refused) continue;
       console.info(`menu ${id} on every link: ${refused}`);
-      await createMenu(id, title, false);
     }
+    await createMenu(id, title, false);
   }
 }
 

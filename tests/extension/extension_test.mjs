@@ -515,8 +515,32 @@ test('the context menu copies and opens the address; javascript: is refused', as
   assert.equal((await click('vantrel-copy', linkUrl)).action, 'copied');
   assert.equal(await badge(), '');
 
-  // The menu exists, on links of the three schemes.
+  // The menu is on every link: Chromium takes `thunder:*` as a link pattern
+  // but matches no link with it. Its entries as made, then the real ones again.
+  const made = await worker.evaluate(async () => {
+    const create = chrome.contextMenus.create;
+    const items = [];
+    chrome.contextMenus.create = (item, done) => {
+      items.push(item);
+      return create.call(chrome.contextMenus, item, done);
+    };
+    try {
+      await createMenus();
+    } finally {
+      chrome.contextMenus.create = create;
+    }
+    return items;
+  });
+  assert.deepEqual(made.map(({ id, contexts, targetUrlPatterns }) => ({ id, contexts, targetUrlPatterns })), [
+    { id: 'vantrel-copy', contexts: ['link'], targetUrlPatterns: undefined },
+    { id: 'vantrel-open', contexts: ['link'], targetUrlPatterns: undefined },
+    { id: 'vantrel-aria2', contexts: ['link'], targetUrlPatterns: undefined },
+  ]);
   assert.equal(await worker.evaluate(() => chrome.contextMenus.update('vantrel-copy', {}).then(() => 'ok')), 'ok');
+  // On a link of no such scheme, the entry says so.
+  assert.equal((await click('vantrel-copy', `${origin}/plain.zip`)).action, 'none');
+  assert.equal(await worker.evaluate((tabId) => chrome.action.getTitle({ tabId }), tab.id), say('noLink'));
+  assert.equal((await click('vantrel-copy', linkUrl)).action, 'copied');
   assert.deepEqual(await worker.evaluate(() => [chrome.i18n.getMessage('menuCopy'), chrome.i18n.getMessage('menuOpen')]),
     ['复制真实地址', '打开真实地址']);
   await page.close();
