@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#endif
+#include "vantrel_sse2.h"
 
 namespace vantrel {
 
@@ -45,7 +43,7 @@ qsizetype findBlockBreak(QStringView text, qsizetype from)
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = from;
-#if !defined(VANTREL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#if VANTREL_SSE2
     const __m128i lf = _mm_set1_epi16(u'\n');
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i paragraph = _mm_set1_epi16(0x2029);
