@@ -115,6 +115,7 @@ Commands::~Commands() = default;
 
 bool Commands::click(Control button)
 {
+    touched();
     switch (button) {
     case Control::ToThunder: makeThunderLink(); return true;
     case Control::ReadThunder: readThunderLink(); return true;
@@ -252,22 +253,23 @@ void Commands::Reader::readLinks(LinkFormat format)
 void Commands::tell(Icon icon, std::u16string_view message)
 {
     window_.tell(icon, message);
-    if (!handed_.empty() || handedTooLong_)
+    if (!handed_.empty() || handedTooLong_ || tooLongToSay_)
         window_.openHandedSoon();
 }
 
-void Commands::openLinks(std::u16string_view links)
+bool Commands::openLinks(std::u16string_view links)
 {
     if (links.size() > MAX_OPENED_TEXT) {
         tell(Icon::Error, LINKS_TOO_LONG);
-        return;
+        return false;
     }
     if (links.empty()) {
         tell(Icon::Error, NO_THUNDER_ADDRESS);
-        return;
+        return false;
     }
     window_.setInput(links);
     reader_->readLinks(LinkFormat::None);
+    return true;
 }
 
 void Commands::handLinks(std::u16string_view links)
@@ -281,7 +283,9 @@ void Commands::handLinks(std::u16string_view links)
         dropHanded();
         return;
     }
-    if (!handed_.empty())
+    if (handed_.empty())
+        handedAt_ = window_.now();
+    else
         handed_ += u'\n';
     handed_ += links;
     window_.openHandedSoon();
@@ -290,7 +294,8 @@ void Commands::handLinks(std::u16string_view links)
 void Commands::handTooLong()
 {
     window_.comeForward();
-    dropHanded();
+    tooLongToSay_ = true;
+    window_.openHandedSoon();
 }
 
 void Commands::dropHanded()
@@ -305,14 +310,29 @@ void Commands::openHanded()
     // A message box or About still open: its end asks again.
     if (window_.isBusy())
         return;
-    if (std::exchange(handedTooLong_, false)) {
+    if (std::exchange(handedTooLong_, false) || std::exchange(tooLongToSay_, false)) {
+        shownAt_.reset();
         tell(Icon::Error, LINKS_TOO_LONG);
         return;
     }
     if (handed_.empty())
         return;
-    const std::u16string links = std::exchange(handed_, {});
-    openLinks(links);
+    std::u16string links = std::exchange(handed_, {});
+    // Came before the last reading was shown (while its message was open),
+    // or soon after.
+    const bool joins = shownAt_ && handedAt_ - *shownAt_ <= JOINING_TIME &&
+                       window_.inputLength() + 1 + links.size() <= MAX_OPENED_TEXT;
+    if (joins) {
+        std::u16string shown;
+        shown.reserve(window_.inputLength() + 1 + links.size());
+        window_.readInput([&](std::u16string_view piece) { shown.append(piece); });
+        shown += u'\n';
+        shown += links;
+        links = std::move(shown);
+    }
+    shownAt_.reset();
+    if (openLinks(links))
+        shownAt_ = window_.now();
 }
 
 void Commands::copyOutput()
@@ -341,8 +361,14 @@ void Commands::openWebsite()
     window_.openInBrowser(u"https://" + std::u16string(WEBSITE_ADDRESS));
 }
 
+void Commands::touched()
+{
+    shownAt_.reset();
+}
+
 void Commands::clearPrompt()
 {
+    touched();
     if (window_.inputHolds(INPUT_PROMPT))
         window_.clearInput();
 }
