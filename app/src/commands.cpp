@@ -97,8 +97,10 @@ struct Commands::Reader {
     {}
 
     void makeLinks(LinkFormat format);
-    // LinkFormat::None reads each link by its own scheme.
-    void readLinks(LinkFormat format);
+    // LinkFormat::None reads each link by its own scheme. Lines before
+    // `countFrom` are read, but left out of the message's count: the user
+    // was told of them when they were shown.
+    void readLinks(LinkFormat format, std::size_t countFrom = 0);
     [[nodiscard]] std::string inputAsGbk();
 
     Commands& commands_;  // whose messages say what went wrong
@@ -195,7 +197,7 @@ void Commands::Reader::makeLinks(LinkFormat format)
 
 // Every address reaches the box through the reader's own conversion for
 // showing it, one line or many.
-void Commands::Reader::readLinks(LinkFormat format)
+void Commands::Reader::readLinks(LinkFormat format, std::size_t countFrom)
 {
     if (window_.inputLength() == 0) {
         commands_.tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
@@ -231,17 +233,19 @@ void Commands::Reader::readLinks(LinkFormat format)
     // Addresses of several charsets side by side: all of them as UTF-8.
     std::string addresses;
     std::size_t unread = 0;
+    std::size_t index = 0;
     forEachLine(std::string_view(input), [&](std::string_view line, std::string_view lineBreak) {
         if (!isBlank(line)) {
             read(line);
-            if (named == LinkFormat::None)
+            if (named == LinkFormat::None && index >= countFrom)
                 named = reading.format == LinkFormat::None ? LinkFormat::Thunder : reading.format;
             if (reading.ok())
                 appendAsUtf8(reading.address, reading.charset, gbk_, addresses);
-            else
+            else if (index >= countFrom)
                 ++unread;
         }
         addresses += lineBreak;
+        ++index;
     });
     std::string().swap(input);
     window_.showOutput(ShownText(std::move(addresses)));
@@ -257,7 +261,7 @@ void Commands::tell(Icon icon, std::u16string_view message)
         window_.openHandedSoon();
 }
 
-bool Commands::openLinks(std::u16string_view links)
+bool Commands::openLinks(std::u16string_view links, std::size_t countFrom)
 {
     if (links.size() > MAX_OPENED_TEXT) {
         tell(Icon::Error, LINKS_TOO_LONG);
@@ -268,7 +272,7 @@ bool Commands::openLinks(std::u16string_view links)
         return false;
     }
     window_.setInput(links);
-    reader_->readLinks(LinkFormat::None);
+    reader_->readLinks(LinkFormat::None, countFrom);
     return true;
 }
 
@@ -322,16 +326,18 @@ void Commands::openHanded()
     // or soon after.
     const bool joins = shownAt_ && handedAt_ - *shownAt_ <= JOINING_TIME &&
                        window_.inputLength() + 1 + links.size() <= MAX_OPENED_TEXT;
+    std::size_t linesShown = 0;  // the message counts only the new lines
     if (joins) {
         std::u16string shown;
         shown.reserve(window_.inputLength() + 1 + links.size());
         window_.readInput([&](std::u16string_view piece) { shown.append(piece); });
         shown += u'\n';
+        forEachLine(std::u16string_view(shown), [&](auto, auto) { ++linesShown; });
         shown += links;
         links = std::move(shown);
     }
     shownAt_.reset();
-    if (openLinks(links))
+    if (openLinks(links, linesShown))
         shownAt_ = window_.now();
 }
 

@@ -480,10 +480,10 @@ TEST(Commands, LinksHandedMeanwhileJoinTheNextReading)
     window.clock += std::chrono::minutes(1);
     commands.handLinks(u"thunder://!!");
     window.run(commands);
-    EXPECT_EQ(window.messages[1], ERROR_NO_THUNDER);
+    EXPECT_EQ(window.messages.back(), ERROR_NO_THUNDER);
     EXPECT_EQ(window.input, u"thunder://!!\n" + THUNDER + u"\n" + FLASHGET);
     EXPECT_EQ(window.output, "\nhttp://srv/f.zip\nhttp://srv/f.zip");
-    EXPECT_EQ(window.messages.size(), 3U);
+    EXPECT_EQ(window.messages.size(), 2U);
 }
 
 // Links handed over soon after others, the window untouched meanwhile, are
@@ -519,22 +519,22 @@ TEST(Commands, LinksHandedSoonAfterOthersAreAdded)
         window.run(commands);
         EXPECT_EQ(window.input, unreadable + u"\n" + THUNDER) << c.name;
         EXPECT_EQ(window.output, "\nhttp://srv/f.zip") << c.name;
-        EXPECT_EQ(window.messages.back(), (Message{Icon::Error, linesWithoutThunderAddress(1)})) << c.name;
-        const std::size_t told = window.messages.size();
+        // Told once of the link without an address, not again as others join it.
+        EXPECT_EQ(window.messages, std::vector<Message>{ERROR_NO_THUNDER}) << c.name;
         if (c.meanwhile)
             c.meanwhile(commands);
         window.clock += c.after;
-        commands.handLinks(FLASHGET);
+        commands.handLinks(FLASHGET + u"\nqqdl://!!");
         window.run(commands);
         if (c.added) {
-            EXPECT_EQ(window.input, unreadable + u"\n" + THUNDER + u"\n" + FLASHGET) << c.name;
-            EXPECT_EQ(window.output, "\nhttp://srv/f.zip\nhttp://srv/f.zip") << c.name;
-            EXPECT_EQ(window.messages.size(), told + 1) << c.name;
+            EXPECT_EQ(window.input, unreadable + u"\n" + THUNDER + u"\n" + FLASHGET + u"\nqqdl://!!") << c.name;
+            EXPECT_EQ(window.output, "\nhttp://srv/f.zip\nhttp://srv/f.zip\n") << c.name;
         } else {
-            EXPECT_EQ(window.input, FLASHGET) << c.name;
-            EXPECT_EQ(window.output, "http://srv/f.zip") << c.name;
-            EXPECT_EQ(window.messages.size(), told) << c.name;
+            EXPECT_EQ(window.input, FLASHGET + u"\nqqdl://!!") << c.name;
+            EXPECT_EQ(window.output, "http://srv/f.zip\n") << c.name;
         }
+        EXPECT_EQ(window.messages.back(), (Message{Icon::Error, linesWithoutFlashgetAddress(1)})) << c.name;
+        EXPECT_EQ(window.messages.size(), 2U) << c.name;
     }
     // A button counts as a touch, and so does the window's own first text: the prompt is replaced.
     FakeWindow window;

@@ -64,7 +64,8 @@ public:
     // the links came within JOINING_TIME of the last hand-off's reading and
     // the user has not touched the window since: then they are added to it,
     // one a line, and the whole input is read again, so that each link keeps
-    // its address on the same line of the output. A hand-off without links
+    // its address on the same line of the output; the message counts only
+    // the added lines without an address. A hand-off without links
     // only brings the window forward, and never takes away links that wait.
     // Waiting text is bounded as the text of one hand-off: beyond it, what
     // waits is dropped and the next reading says why; links that would make
@@ -80,8 +81,8 @@ public:
 private:
     // Replaces the input with `links` and reads them; an empty text gets the
     // no-address message, a too long one its own, the input left as it was.
-    // Whether it read them.
-    bool openLinks(std::u16string_view links);
+    // Whether it read them. The message counts lines from `countFrom` on.
+    bool openLinks(std::u16string_view links, std::size_t countFrom = 0);
     // The window's modal message box; what was handed meanwhile opens after it.
     void tell(Icon icon, std::u16string_view message);
     // Drops what waits; the next reading says it was too long.
