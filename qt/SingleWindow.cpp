@@ -32,6 +32,11 @@ namespace {
 // read; the rest waits in the kernel.
 constexpr qint64 PIECE = 64 * 1024;
 
+// Connections the kernel holds for the window until it takes them: twice as
+// many as it serves at once. Beyond them a start finds the queue full, which
+// it reads as a window that does not answer.
+constexpr int QUEUE = 2 * app::MAX_HANDOFF_CONNECTIONS;
+
 bool fromThisUser(const QLocalSocket& socket)
 {
     // The folder already keeps others out; this also holds where it does not.
@@ -333,7 +338,7 @@ WindowSocket::Listening WindowSocket::open(const QString& path)
         return Listening::Failed;
     unlink(fresh.constData());
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(fresh.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 || lstat(fresh.constData(), &status) != 0 ||
+        chmod(fresh.constData(), 0600) != 0 || ::listen(fd, QUEUE) != 0 || lstat(fresh.constData(), &status) != 0 ||
         rename(fresh.constData(), name.constData()) != 0) {
         close(fd);
         unlink(fresh.constData());

@@ -101,8 +101,7 @@ public:
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
         const xcb_atom_t into = atom("VANTREL_TEST_CLIPBOARD");
-        xcb_convert_selection(connection_, requestor, atom("CLIPBOARD"), atom("UTF8_STRING"), into,
-                              XCB_CURRENT_TIME);
+        xcb_convert_selection(connection_, requestor, atom("CLIPBOARD"), atom("UTF8_STRING"), into, XCB_CURRENT_TIME);
         xcb_flush(connection_);
         QByteArray text;
         QDeadlineTimer deadline(timeoutMs);
