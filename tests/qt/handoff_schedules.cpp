@@ -199,9 +199,7 @@ void Schedule::settle()
             continue;
         const pid_t pid = static_cast<pid_t>(start.process->processId());
         const bool settled = waitFor(
-            [&] {
-                return start.process->state() == QProcess::NotRunning || mainWindowOf(pid) != XCB_WINDOW_NONE;
-            },
+            [&] { return start.process->state() == QProcess::NotRunning || mainWindowOf(pid) != XCB_WINDOW_NONE; },
             static_cast<int>(std::max<qint64>(START_BOUND_MS - start.since.elapsed(), 0)));
         start.settled = true;
         if (!settled) {
@@ -290,8 +288,7 @@ QStringList Schedule::run()
                 ::kill(window, SIGSTOP);
             break;
         case Flood:
-            helpers_.push_back(test_support::flood(socket, vantrel::app::HANDOFF_TAG,
-                                                   vantrel::app::MAX_OPENED_TEXT * 2,
+            helpers_.push_back(test_support::flood(socket, vantrel::app::HANDOFF_TAG, vantrel::app::MAX_OPENED_TEXT * 2,
                                                    static_cast<int>(random_.bounded(50, 400)),
                                                    random_.bounded(2) == 0 ? 0 : 64 << 10, 2'000));
             break;
