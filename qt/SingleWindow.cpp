@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -135,15 +136,20 @@ public:
         connect(socket, &QLocalSocket::disconnected, this, &Conversation::end);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(app::HANDOFF_FIRST_BYTE_MS, this, [this] {
+            if (ended_)
+                return;
             read();  // bytes that came while the window was stopped count
             if (silent())
                 drop();
         });
         QTimer::singleShot(app::HANDOFF_CONNECTION_MS, this, &Conversation::end);
+        age_.start();
     }
 
     [[nodiscard]] std::size_t held() const { return reader_.held(); }
     [[nodiscard]] bool silent() const { return !ended_ && !reader_.begun(); }
+    // Open longer than any start waits for it.
+    [[nodiscard]] bool givenUp() const { return !ended_ && age_.hasExpired(app::HANDOFF_ANSWER_MS); }
     [[nodiscard]] QLocalSocket* socket() const { return socket_; }
 
     void read()
@@ -220,6 +226,7 @@ private:
     bool answered_ = false;
     bool heard_ = false;
     bool ended_ = false;
+    QElapsedTimer age_;
 };
 
 QString windowSocketPath()
@@ -242,6 +249,9 @@ Handoff handOff(const QString& path, const QString& links, int timeoutMs)
     // One time limit for all of it: the connect, a full queue, the answer.
     const QDeadlineTimer deadline(timeoutMs);
     const auto left = [&] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)); };
+    // Made before the connection: the window drops one that stays silent.
+    const std::string message = app::handoffMessage(
+        std::u16string_view(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size())));
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(left())) {
@@ -251,8 +261,6 @@ Handoff handOff(const QString& path, const QString& links, int timeoutMs)
                    ? Handoff::NoWindow
                    : Handoff::NoAnswer;
     }
-    const std::string message = app::handoffMessage(
-        std::u16string_view(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size())));
     socket.write(message.data(), static_cast<qint64>(message.size()));
     // The answer comes once the window has read everything.
     while (socket.bytesAvailable() < 1)
@@ -395,10 +403,10 @@ void WindowSocket::accept()
             continue;
         if (errno != EMFILE && errno != ENFILE)
             return;  // none waits
-        // Out of files: one from a connection that says nothing, else the
-        // newest comes in through the spare one and is turned away. The
-        // socket itself is kept, and listens on.
-        if (dropOneSilent())
+        // Out of files: one from a connection that says nothing or whose
+        // start gave up, else the newest comes in through the spare one and
+        // is turned away. The socket itself is kept, and listens on.
+        if (makeRoom())
             continue;
         if (spare_ >= 0) {
             close(spare_);
@@ -424,7 +432,7 @@ void WindowSocket::take(int descriptor)
         delete socket;
         return;
     }
-    if (!fromThisUser(*socket) || (conversations_.size() >= app::MAX_HANDOFF_CONNECTIONS && !dropOneSilent())) {
+    if (!fromThisUser(*socket) || (conversations_.size() >= app::MAX_HANDOFF_CONNECTIONS && !makeRoom())) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -434,14 +442,15 @@ void WindowSocket::take(int descriptor)
     conversation->read();
 }
 
-bool WindowSocket::dropOneSilent()
+bool WindowSocket::makeRoom()
 {
     // The oldest first: they are kept in the order they came.
-    for (Conversation* conversation : std::as_const(conversations_))
-        if (conversation->silent()) {
-            conversation->drop();
-            return true;
-        }
+    for (const auto idle : {&Conversation::silent, &Conversation::givenUp})
+        for (Conversation* conversation : std::as_const(conversations_))
+            if ((conversation->*idle)()) {
+                conversation->drop();
+                return true;
+            }
     return false;
 }
 

@@ -73,9 +73,9 @@ private:
     Listening open(const QString& path);
     void accept();
     void take(int descriptor);
-    // Drops the oldest connection that has said nothing yet; false when
-    // there is none.
-    bool dropOneSilent();
+    // Drops the oldest connection that has said nothing yet, else the oldest
+    // whose start has given up; false when there is none.
+    bool makeRoom();
     void check();
     void closeListener();
     // The bytes `conversation`, which holds `held`, may take now.

@@ -48,9 +48,9 @@ struct Receiver {
 
 // A hand-off from another thread, as another program would make it, while
 // this one's event loop serves the window's side.
-Handoff handOffMeanwhile(const QString& path, const QString& links)
+Handoff handOffMeanwhile(const QString& path, const QString& links, int timeoutMs = 10'000)
 {
-    auto future = QtConcurrent::run([&] { return handOff(path, links, 10'000); });
+    auto future = QtConcurrent::run([&] { return handOff(path, links, timeoutMs); });
     while (!future.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return future.result();
@@ -127,6 +127,7 @@ private slots:
     void aFloodOfConnectionsIsBounded();
     void aHeaderThatClaimsTooMuchIsNotBelieved();
     void silentConnectionsMakeWay();
+    void stalledConnectionsMakeWayOnceTheirStartsGaveUp();
     void outOfFilesTheSocketStays();
     void aSocketLeftBehindIsReplaced();
     void aWindowRemovesOnlyItsOwnSocket();
@@ -335,6 +336,25 @@ void SingleWindowTest::silentConnectionsMakeWay()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// Connections that sent a header and stall hold their places only until
+// their starts would have given up: then a start's takes the oldest one's.
+void SingleWindowTest::stalledConnectionsMakeWayOnceTheirStartsGaveUp()
+{
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    const pid_t child = test_support::flood(QFile::encodeName(path()).toStdString(), vantrel::app::HANDOFF_TAG, 100,
+                                            vantrel::app::MAX_HANDOFF_CONNECTIONS + 8, 0, 8'000);
+    QVERIFY(child > 0);
+    QTRY_COMPARE(window.socket.connections(), vantrel::app::MAX_HANDOFF_CONNECTIONS);
+    QTest::qWait(500);  // until each has sent its header
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s, 1'000), Handoff::NoAnswer);
+    QTest::qWait(vantrel::app::HANDOFF_ANSWER_MS);
+    QCOMPARE(handOffMeanwhile(path(), u"y"_s), Handoff::Taken);
+    QTRY_COMPARE(window.received, QStringList{u"y"_s});
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 void SingleWindowTest::outOfFilesTheSocketStays()

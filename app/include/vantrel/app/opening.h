@@ -62,7 +62,9 @@ inline constexpr std::size_t MAX_HANDOFF_MESSAGE = MAX_HANDOFF_SIZE + sizeof(cha
 //   for milliseconds, so thirty-two is far beyond what clicks bring (five
 //   starts at once are tried), and leaves the window most of its files;
 //   beyond it, a new connection takes the place of the oldest one that has
-//   not said anything yet, and is closed at once only when each says something;
+//   not said anything yet, else of the oldest one open longer than
+//   HANDOFF_ANSWER_MS (its start has given up), and is closed at once only
+//   when there is none;
 inline constexpr int MAX_HANDOFF_CONNECTIONS = 32;
 // - each may hold this much of its message whatever the others hold, which
 //   a message of links clicked one at a time never needs more of;
@@ -79,9 +81,9 @@ inline constexpr int HANDOFF_ANSWER_MS = 3'000;
 //   start writes its message as soon as it is connected, so one that keeps
 //   silent only holds a place;
 inline constexpr int HANDOFF_FIRST_BYTE_MS = 1'000;
-// - and any that is still open this long after it was taken: its start has
-//   given up waiting by then, and shown its links itself.
-inline constexpr int HANDOFF_CONNECTION_MS = HANDOFF_ANSWER_MS + 1'000;
+// - and any that is still open this long after it was taken, even while no
+//   other needs its place: its start has given up long before.
+inline constexpr int HANDOFF_CONNECTION_MS = 10'000;
 
 // Over a connection, the start says with one more byte that it heard the
 // answer and is ending; the window acts on the message only then. A start
