@@ -444,6 +444,14 @@ void WindowSocket::take(int descriptor)
 
 bool WindowSocket::makeRoom()
 {
+    // What has come is taken first: a start's word that it heard its answer,
+    // which came while the window was stopped, is not dropped with its
+    // connection.
+    const qsizetype before = conversations_.size();
+    for (Conversation* conversation : QList<Conversation*>(conversations_))
+        conversation->read();
+    if (conversations_.size() < before)
+        return true;
     // The oldest first: they are kept in the order they came.
     for (const auto idle : {&Conversation::silent, &Conversation::givenUp})
         for (Conversation* conversation : std::as_const(conversations_))
