@@ -4,6 +4,7 @@
 #   make asan    the tests again under AddressSanitizer and UBSan (clang)
 #   make portable the tests again without the SIMD steps, on the portable code
 #   make format  format the sources with .clang-format; make check-format says what differs
+#   make stress  the window's hand-off under random schedules, for SEEDS="1 2 3" (default: three new seeds)
 #   make fuzz    fuzz the codec, the reader and the hand-off message, each for FUZZ_SECONDS from its committed corpus
 #   make bench   optimised build, then the benchmark programs (the machine and its load first)
 #   make package optimised build, then the Debian packages in build/package
@@ -15,7 +16,7 @@
 #   make web-bench the page's size, start-up time and speed beside vantrel-cli
 #   make extension the browser extension's packages, build/web/extension/vantrel-VERSION-{chromium.zip,firefox.xpi}
 .POSIX:
-.PHONY: all run test asan portable format check-format fuzz bench package windows windows-zip windows-installer bench-windows web web-bench extension clean
+.PHONY: all run test asan portable format check-format stress fuzz bench package windows windows-zip windows-installer bench-windows web web-bench extension clean
 
 FUZZ_SECONDS = 60
 
@@ -43,6 +44,12 @@ format:
 
 check-format:
 	git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) --dry-run --Werror
+
+SEEDS =
+stress:
+	cmake --preset dev
+	cmake --build --preset dev --target handoff_schedules
+	build/dev/tests/qt/handoff_schedules $(SEEDS)
 
 fuzz:
 	cmake --preset asan

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -103,6 +104,13 @@ MainWindow::MainWindow(QWidget* parent)
                 [this, button] { commands_.click(button); });
     connect(inputBox_, &TextBox::leftButtonPressed, this, [this] { commands_.clearPrompt(); });
     connect(inputBox_, &TextBox::aboutToTakeText, this, [this] { commands_.clearPrompt(); });
+    // The user's own clicks and edits in either box; not the commands' texts.
+    connect(outputBox_, &TextBox::leftButtonPressed, this, [this] { commands_.touched(); });
+    for (TextBox* box : {inputBox_, outputBox_})
+        connect(box, &QPlainTextEdit::textChanged, this, [this] {
+            if (!settingText_)
+                commands_.touched();
+        });
 }
 
 MainWindow::~MainWindow() = default;
@@ -129,11 +137,13 @@ bool MainWindow::inputHolds(std::u16string_view text) const
 
 void MainWindow::clearInput()
 {
+    const QScopedValueRollback setting(settingText_, true);
     inputBox_->clear();
 }
 
 void MainWindow::setInput(std::u16string_view text)
 {
+    const QScopedValueRollback setting(settingText_, true);
     inputBox_->setText(toQString(text));
 }
 
@@ -168,11 +178,13 @@ void MainWindow::comeForward()
 
 void MainWindow::clearOutput()
 {
+    const QScopedValueRollback setting(settingText_, true);
     outputBox_->clear();
 }
 
 void MainWindow::showOutput(const app::ShownText& text)
 {
+    const QScopedValueRollback setting(settingText_, true);
     outputBox_->setText([&](const std::function<void(QStringView)>& part) {
         text.read([&](std::u16string_view piece) {
             part(QStringView(piece.data(), static_cast<qsizetype>(piece.size())));

@@ -62,6 +62,7 @@ private:
     TextBox* inputBox_ = nullptr;
     TextBox* outputBox_ = nullptr;
     app::Commands commands_{*this};
+    bool settingText_ = false;  // a command, not the user, is changing a box
     // The clipboard's content when this window put it there; the clipboard
     // owns it, and it is gone once another content replaces it.
     QPointer<QMimeData> copied_;

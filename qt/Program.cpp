@@ -164,20 +164,19 @@ private:
     xcb_window_t window_;
 };
 
-// How long a start waits for the lock of another start that is on its way
-// to open the window, and how much longer it then goes on looking for that
-// window before it opens one itself: a first start without a font cache
-// takes seconds.
-constexpr int LOCK_WAIT_MS = 5'000;
-constexpr int MORE_PATIENCE_MS = 10'000;
+// How long a start that finds no window goes on looking for the one that
+// another start, holding the lock, is on its way to open, before it opens one
+// itself: a first start without a font cache takes seconds.
+constexpr int PATIENCE_MS = 15'000;
 
 struct Reached {
     std::optional<int> status;  // the hand-off is over: the program ends with this
     bool listen = false;        // else a window of its own, listening for later starts when set
 };
 
-// Hands the links to the window open at `path`, if one is. Without the lock
-// of the start that opens it, tries again until `patience` runs out.
+// Hands the links to the window open at `path`, if one is. When none is, it
+// takes the lock that starts opening a window hold until it listens, and
+// tries again; while another start holds it, until `patience` runs out.
 Reached reachWindow(const QString& path, const QString& links, QLockFile& lock, bool& locked,
                     const QDeadlineTimer& patience)
 {
@@ -295,14 +294,15 @@ Start startProgram(const QStringList& links)
     const QString linesOfLinks = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 
     // Two starts at once: one opens the window, the other hands it its links.
+    // A window that is open takes them without the lock: a start waits for
+    // no other, only for the window, and at most HANDOFF_ANSWER_MS.
     const QString path = windowSocketPath();
     std::optional<QLockFile> lock;
     bool locked = false;
     Reached reached;
     if (!path.isEmpty()) {
         lock.emplace(path + u".lock"_s);
-        locked = lock->tryLock(LOCK_WAIT_MS);
-        QDeadlineTimer patience(MORE_PATIENCE_MS);
+        QDeadlineTimer patience(PATIENCE_MS);
         reached = reachWindow(path, linesOfLinks, *lock, locked, patience);
         if (reached.status)
             return {nullptr, *reached.status};

@@ -3,10 +3,12 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +33,11 @@ namespace {
 // read; the rest waits in the kernel.
 constexpr qint64 PIECE = 64 * 1024;
 
+// Connections the kernel holds for the window until it takes them: twice as
+// many as it serves at once. Beyond them a start finds the queue full, which
+// it reads as a window that does not answer.
+constexpr int QUEUE = 2 * app::MAX_HANDOFF_CONNECTIONS;
+
 bool fromThisUser(const QLocalSocket& socket)
 {
     // The folder already keeps others out; this also holds where it does not.
@@ -39,16 +47,23 @@ bool fromThisUser(const QLocalSocket& socket)
            peer.uid == geteuid();
 }
 
-// Whether a program listens at `path`: one that is stopped or busy still
-// does, as long as the kernel takes connections for it.
-bool someoneListens(const QString& path)
+bool addressOf(const QByteArray& name, sockaddr_un& address)
 {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
+    address = sockaddr_un{};
     address.sun_family = AF_UNIX;
     if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    return true;
+}
+
+// Whether a program listens at `path`: one that is stopped or busy still
+// does, as long as the kernel takes connections for it (or its queue is full).
+bool someoneListens(const QString& path)
+{
+    sockaddr_un address{};
+    if (!addressOf(QFile::encodeName(path), address))
+        return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return true;  // cannot tell: nothing is removed
@@ -120,10 +135,21 @@ public:
         connect(socket, &QLocalSocket::readyRead, this, &Conversation::read);
         connect(socket, &QLocalSocket::disconnected, this, &Conversation::end);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(app::HANDOFF_SILENCE_MS, this, &Conversation::end);
+        QTimer::singleShot(app::HANDOFF_FIRST_BYTE_MS, this, [this] {
+            if (ended_)
+                return;
+            read();  // bytes that came while the window was stopped count
+            if (silent())
+                drop();
+        });
+        QTimer::singleShot(app::HANDOFF_CONNECTION_MS, this, &Conversation::end);
+        age_.start();
     }
 
     [[nodiscard]] std::size_t held() const { return reader_.held(); }
+    [[nodiscard]] bool silent() const { return !ended_ && !reader_.begun(); }
+    // Open longer than any start waits for it.
+    [[nodiscard]] bool givenUp() const { return !ended_ && age_.hasExpired(app::HANDOFF_ANSWER_MS); }
     [[nodiscard]] QLocalSocket* socket() const { return socket_; }
 
     void read()
@@ -150,6 +176,15 @@ public:
         }
         if (heard())
             end();
+    }
+
+    // Closes the connection at once, freeing its file.
+    void drop()
+    {
+        if (std::exchange(ended_, true))
+            return;
+        server_.ended(this);
+        socket_->abort();
     }
 
     void end()
@@ -191,6 +226,7 @@ private:
     bool answered_ = false;
     bool heard_ = false;
     bool ended_ = false;
+    QElapsedTimer age_;
 };
 
 QString windowSocketPath()
@@ -210,24 +246,34 @@ QString windowSocketPath()
 
 Handoff handOff(const QString& path, const QString& links, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs))
-        return Handoff::NoWindow;
+    // One time limit for all of it: the connect, a full queue, the answer.
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto left = [&] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)); };
+    // Made before the connection: the window drops one that stays silent.
     const std::string message = app::handoffMessage(
         std::u16string_view(reinterpret_cast<const char16_t*>(links.utf16()), static_cast<std::size_t>(links.size())));
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(left())) {
+        // Nobody there; or a window whose queue did not take the connection in time.
+        const QLocalSocket::LocalSocketError error = socket.error();
+        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
+                   ? Handoff::NoWindow
+                   : Handoff::NoAnswer;
+    }
     socket.write(message.data(), static_cast<qint64>(message.size()));
     // The answer comes once the window has read everything.
-    QDeadlineTimer deadline(timeoutMs);
     while (socket.bytesAvailable() < 1)
-        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        if (deadline.hasExpired() || !socket.waitForReadyRead(left()))
             return Handoff::NoAnswer;
     char reply = 0;
     socket.read(&reply, 1);
     const Handoff answer = app::answerOf(reply);
     if (answer != Handoff::Refused) {
         socket.write(&app::HANDOFF_HEARD, 1);
-        socket.waitForBytesWritten(timeoutMs);
+        // One byte into an empty socket: written at once, whatever is left of the time.
+        if (!socket.waitForBytesWritten(std::max(left(), 100)))
+            return Handoff::NoAnswer;
     }
     return answer;
 }
@@ -249,14 +295,8 @@ WindowSocket::WindowSocket(Opened opened, QObject* parent)
     : QObject(parent)
     , opened_(std::move(opened))
 {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection())
-            takeConnection(socket);
-    });
-    // Qt's server says nothing when it closes itself: it is looked at.
     watch_.setInterval(1'000);
-    connect(&watch_, &QTimer::timeout, this, &WindowSocket::listenAgain);
+    connect(&watch_, &QTimer::timeout, this, &WindowSocket::check);
 }
 
 WindowSocket::~WindowSocket()
@@ -264,29 +304,162 @@ WindowSocket::~WindowSocket()
     // The sockets, children of this object, go with it, and say nothing more.
     for (Conversation* conversation : std::exchange(conversations_, {}))
         conversation->socket()->disconnect(conversation);
+    closeListener();
+    if (spare_ >= 0)
+        close(spare_);
+}
+
+bool WindowSocket::listening() const
+{
+    struct stat status {};
+    return listener_ >= 0 && lstat(QFile::encodeName(path_).constData(), &status) == 0 && status.st_dev == device_ &&
+           status.st_ino == inode_;
 }
 
 WindowSocket::Listening WindowSocket::listen(const QString& path)
 {
     path_ = path;
-    // Qt's server would put its socket in place of any that is there.
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        if (someoneListens(path))
-            return Listening::Elsewhere;
-        QLocalServer::removeServer(path);
+    const Listening listening = open(path);
+    if (listening == Listening::Yes) {
+        if (spare_ < 0)
+            spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        watch_.start();
     }
-    if (!server_.listen(path))
+    return listening;
+}
+
+WindowSocket::Listening WindowSocket::open(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (lstat(name.constData(), &status) == 0 && someoneListens(path))
+        return Listening::Elsewhere;
+    // Bound under a name of its own and then moved into place, so that the
+    // path never names a socket that does not listen yet; and the file is
+    // known by its inode, so that only this window's own is ever removed.
+    const QByteArray fresh = name + ".new-" + QByteArray::number(getpid());
+    sockaddr_un address{};
+    if (!addressOf(fresh, address))
         return Listening::Failed;
-    watch_.start();
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Listening::Failed;
+    unlink(fresh.constData());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(fresh.constData(), 0600) != 0 || ::listen(fd, QUEUE) != 0 || lstat(fresh.constData(), &status) != 0 ||
+        rename(fresh.constData(), name.constData()) != 0) {
+        close(fd);
+        unlink(fresh.constData());
+        return Listening::Failed;
+    }
+    // What the old socket's queue still holds is taken before it goes.
+    if (listener_ >= 0)
+        accept();
+    closeListener();
+    listener_ = fd;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &WindowSocket::accept);
     return Listening::Yes;
 }
 
-void WindowSocket::listenAgain()
+void WindowSocket::closeListener()
 {
-    // Its socket file is gone with it; another window may have taken the
-    // place meanwhile, and this one then goes on without.
-    if (!server_.isListening() && listen(path_) == Listening::Elsewhere)
+    if (listener_ < 0)
+        return;
+    delete notifier_;
+    // Another window's socket may be there now: it stays.
+    if (listening())
+        unlink(QFile::encodeName(path_).constData());
+    close(std::exchange(listener_, -1));
+}
+
+void WindowSocket::check()
+{
+    if (listening())
+        return;
+    // Gone, or replaced: by another window's socket it stays, and this one
+    // goes on without; else this one listens there again, as starts do,
+    // under their lock (tried again next time while a start holds it).
+    QLockFile lock(path_ + u".lock"_s);
+    if (!lock.tryLock(0))
+        return;
+    if (open(path_) == Listening::Elsewhere) {
+        closeListener();
         watch_.stop();
+    }
+}
+
+void WindowSocket::accept()
+{
+    while (listener_ >= 0) {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            take(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EMFILE && errno != ENFILE)
+            return;  // none waits
+        // Out of files: one from a connection that says nothing or whose
+        // start gave up, else the newest comes in through the spare one and
+        // is turned away. The socket itself is kept, and listens on.
+        if (makeRoom())
+            continue;
+        if (spare_ >= 0) {
+            close(spare_);
+            const int turnedAway = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (turnedAway >= 0)
+                close(turnedAway);
+            spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (turnedAway >= 0)
+                continue;
+        }
+        // Not even that: a while later, rather than at once again.
+        notifier_->setEnabled(false);
+        QTimer::singleShot(100, notifier_.data(), [notifier = notifier_] { notifier->setEnabled(true); });
+        return;
+    }
+}
+
+void WindowSocket::take(int descriptor)
+{
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        close(descriptor);
+        delete socket;
+        return;
+    }
+    if (!fromThisUser(*socket) || (conversations_.size() >= app::MAX_HANDOFF_CONNECTIONS && !makeRoom())) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    auto* conversation = new Conversation(socket, *this);
+    conversations_.append(conversation);
+    conversation->read();
+}
+
+bool WindowSocket::makeRoom()
+{
+    // What has come is taken first: a start's word that it heard its answer,
+    // which came while the window was stopped, is not dropped with its
+    // connection.
+    const qsizetype before = conversations_.size();
+    for (Conversation* conversation : QList<Conversation*>(conversations_))
+        conversation->read();
+    if (conversations_.size() < before)
+        return true;
+    // The oldest first: they are kept in the order they came.
+    for (const auto idle : {&Conversation::silent, &Conversation::givenUp})
+        for (Conversation* conversation : std::as_const(conversations_))
+            if ((conversation->*idle)()) {
+                conversation->drop();
+                return true;
+            }
+    return false;
 }
 
 std::size_t WindowSocket::bytesHeld() const
@@ -318,19 +491,6 @@ void WindowSocket::ended(Conversation* conversation)
     // Room for those that waited.
     for (Conversation* waiting : std::as_const(conversations_))
         QTimer::singleShot(0, waiting, [waiting] { waiting->read(); });
-}
-
-void WindowSocket::takeConnection(QLocalSocket* socket)
-{
-    socket->setParent(this);
-    if (conversations_.size() >= app::MAX_HANDOFF_CONNECTIONS || !fromThisUser(*socket)) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    auto* conversation = new Conversation(socket, *this);
-    conversations_.append(conversation);
-    conversation->read();
 }
 
 }  // namespace vantrel

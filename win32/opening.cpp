@@ -192,7 +192,7 @@ Handoff handOff(HWND window, std::u16string_view links)
 Handoff readHandoff(const COPYDATASTRUCT* data, std::u16string& links)
 {
     // From any program on the desktop: bounded before anything is read.
-    if (data == nullptr || data->dwData != app::HANDOFF_TAG || data->cbData > app::MAX_HANDOFF_SIZE ||
+    if (data == nullptr || data->dwData != app::HANDOFF_TAG || data->cbData > app::MAX_HANDOFF_MESSAGE ||
         (data->cbData != 0 && data->lpData == nullptr))
         return Handoff::Refused;
     return app::readHandoff(std::string_view(static_cast<const char*>(data->lpData), data->cbData), links);

@@ -98,8 +98,10 @@ struct Commands::Reader {
     {}
 
     void makeLinks(LinkFormat format);
-    // LinkFormat::None reads each link by its own scheme.
-    void readLinks(LinkFormat format);
+    // LinkFormat::None reads each link by its own scheme. Lines before
+    // `countFrom` are read, but left out of the message's count: the user
+    // was told of them when they were shown.
+    void readLinks(LinkFormat format, std::size_t countFrom = 0);
     [[nodiscard]] std::string inputAsGbk();
 
     Commands& commands_;  // whose messages say what went wrong
@@ -116,6 +118,7 @@ Commands::~Commands() = default;
 
 bool Commands::click(Control button)
 {
+    touched();
     switch (button) {
     case Control::ToThunder: makeThunderLink(); return true;
     case Control::ReadThunder: readThunderLink(); return true;
@@ -195,7 +198,7 @@ void Commands::Reader::makeLinks(LinkFormat format)
 
 // Every address reaches the box through the reader's own conversion for
 // showing it, one line or many.
-void Commands::Reader::readLinks(LinkFormat format)
+void Commands::Reader::readLinks(LinkFormat format, std::size_t countFrom)
 {
     if (window_.inputLength() == 0) {
         commands_.tell(Icon::Error, format == LinkFormat::Flashget ? ASK_FOR_FLASHGET_LINK : ASK_FOR_THUNDER_LINK);
@@ -231,17 +234,19 @@ void Commands::Reader::readLinks(LinkFormat format)
     // Addresses of several charsets side by side: all of them as UTF-8.
     std::string addresses;
     std::size_t unread = 0;
+    std::size_t index = 0;
     forEachLine(std::string_view(input), [&](std::string_view line, std::string_view lineBreak) {
         if (!isBlank(line)) {
             read(line);
-            if (named == LinkFormat::None)
+            if (named == LinkFormat::None && index >= countFrom)
                 named = reading.format == LinkFormat::None ? LinkFormat::Thunder : reading.format;
             if (reading.ok())
                 appendAsUtf8(reading.address, reading.charset, gbk_, addresses);
-            else
+            else if (index >= countFrom)
                 ++unread;
         }
         addresses += lineBreak;
+        ++index;
     });
     std::string().swap(input);
     window_.showOutput(ShownText(std::move(addresses)));
@@ -253,22 +258,23 @@ void Commands::Reader::readLinks(LinkFormat format)
 void Commands::tell(Icon icon, std::u16string_view message)
 {
     window_.tell(icon, message);
-    if (!handed_.empty() || handedTooLong_)
+    if (!handed_.empty() || handedTooLong_ || tooLongToSay_)
         window_.openHandedSoon();
 }
 
-void Commands::openLinks(std::u16string_view links)
+bool Commands::openLinks(std::u16string_view links, std::size_t countFrom)
 {
     if (links.size() > MAX_OPENED_TEXT) {
         tell(Icon::Error, LINKS_TOO_LONG);
-        return;
+        return false;
     }
     if (links.empty()) {
         tell(Icon::Error, NO_THUNDER_ADDRESS);
-        return;
+        return false;
     }
     window_.setInput(links);
-    reader_->readLinks(LinkFormat::None);
+    reader_->readLinks(LinkFormat::None, countFrom);
+    return true;
 }
 
 void Commands::handLinks(std::u16string_view links)
@@ -282,7 +288,9 @@ void Commands::handLinks(std::u16string_view links)
         dropHanded();
         return;
     }
-    if (!handed_.empty())
+    if (handed_.empty())
+        handedAt_ = window_.now();
+    else
         handed_ += u'\n';
     handed_ += links;
     window_.openHandedSoon();
@@ -291,7 +299,8 @@ void Commands::handLinks(std::u16string_view links)
 void Commands::handTooLong()
 {
     window_.comeForward();
-    dropHanded();
+    tooLongToSay_ = true;
+    window_.openHandedSoon();
 }
 
 void Commands::dropHanded()
@@ -306,14 +315,31 @@ void Commands::openHanded()
     // A message box or About still open: its end asks again.
     if (window_.isBusy())
         return;
-    if (std::exchange(handedTooLong_, false)) {
+    if (std::exchange(handedTooLong_, false) || std::exchange(tooLongToSay_, false)) {
+        shownAt_.reset();
         tell(Icon::Error, LINKS_TOO_LONG);
         return;
     }
     if (handed_.empty())
         return;
-    const std::u16string links = std::exchange(handed_, {});
-    openLinks(links);
+    std::u16string links = std::exchange(handed_, {});
+    // Came before the last reading was shown (while its message was open),
+    // or soon after.
+    const bool joins = shownAt_ && handedAt_ - *shownAt_ <= JOINING_TIME &&
+                       window_.inputLength() + 1 + links.size() <= MAX_OPENED_TEXT;
+    std::size_t linesShown = 0;  // the message counts only the new lines
+    if (joins) {
+        std::u16string shown;
+        shown.reserve(window_.inputLength() + 1 + links.size());
+        window_.readInput([&](std::u16string_view piece) { shown.append(piece); });
+        shown += u'\n';
+        forEachLine(std::u16string_view(shown), [&](auto, auto) { ++linesShown; });
+        shown += links;
+        links = std::move(shown);
+    }
+    shownAt_.reset();
+    if (openLinks(links, linesShown))
+        shownAt_ = window_.now();
 }
 
 void Commands::copyOutput()
@@ -342,8 +368,14 @@ void Commands::openWebsite()
     window_.openInBrowser(u"https://" + std::u16string(WEBSITE_ADDRESS));
 }
 
+void Commands::touched()
+{
+    shownAt_.reset();
+}
+
 void Commands::clearPrompt()
 {
+    touched();
     if (window_.inputHolds(INPUT_PROMPT))
         window_.clearInput();
 }

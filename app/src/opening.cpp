@@ -44,17 +44,17 @@ std::u16string linksFromArguments(std::span<const std::u16string> arguments)
 std::string handoffMessage(std::u16string_view links)
 {
     std::string message;
-    const bool tooLong = links.size() > MAX_OPENED_TEXT;
-    message.reserve(HANDOFF_HEADER_SIZE + (tooLong ? 0 : links.size() * sizeof(char16_t)));
+    // A text too long goes as far as proves it.
+    const std::u16string_view sent = links.substr(0, MAX_OPENED_TEXT + 1);
+    message.reserve(HANDOFF_HEADER_SIZE + sent.size() * sizeof(char16_t));
     appendLittleEndian(HANDOFF_TAG, message);
     // Beyond 32 bits, the largest size there is says as much.
     const std::size_t size = std::min<std::size_t>(links.size(), 0x7FFF'FFFF) * sizeof(char16_t);
     appendLittleEndian(static_cast<std::uint32_t>(size), message);
-    if (!tooLong)
-        for (const char16_t unit : links) {
-            message += static_cast<char>(unit & 0xFF);
-            message += static_cast<char>(unit >> 8);
-        }
+    for (const char16_t unit : sent) {
+        message += static_cast<char>(unit & 0xFF);
+        message += static_cast<char>(unit >> 8);
+    }
     return message;
 }
 
@@ -87,8 +87,6 @@ std::size_t HandoffReader::feed(std::string_view bytes)
         size_ = readLittleEndian(std::string_view(header_).substr(4));
         if (readLittleEndian(header_) != HANDOFF_TAG || size_ % sizeof(char16_t) != 0)
             result_ = Handoff::Refused;
-        else if (size_ > MAX_OPENED_TEXT * sizeof(char16_t))
-            result_ = Handoff::TooLong;
         else if (size_ == 0)
             result_ = Handoff::Taken;
         if (done())
@@ -96,6 +94,15 @@ std::size_t HandoffReader::feed(std::string_view bytes)
     }
     if (done())
         return 0;
+    if (size_ > MAX_OPENED_TEXT * sizeof(char16_t)) {
+        // Too long only once the text comes: counted, not kept.
+        constexpr std::size_t PROOF = (MAX_OPENED_TEXT + 1) * sizeof(char16_t);
+        const std::size_t more = std::min(bytes.size() - taken, PROOF - beyond_);
+        beyond_ += more;
+        if (beyond_ == PROOF)
+            result_ = Handoff::TooLong;
+        return taken + more;
+    }
     // The text, two bytes a unit; a piece may end between them.
     const std::size_t wanted = size_ - text_.size() * sizeof(char16_t) - (oddByte_ ? 1 : 0);
     const std::string_view text = bytes.substr(taken, std::min(bytes.size() - taken, wanted));
@@ -121,9 +128,7 @@ Handoff readHandoff(std::string_view message, std::u16string& links)
 {
     HandoffReader reader;
     const std::size_t taken = reader.feed(message);
-    if (!reader.done())
-        return Handoff::Refused;
-    if (reader.result() == Handoff::Taken && taken != message.size())
+    if (!reader.done() || taken != message.size())
         return Handoff::Refused;
     if (reader.result() == Handoff::Taken)
         links = reader.takeLinks();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -75,8 +77,9 @@ public:
     std::vector<Message> messages;
     std::vector<std::u16string> opened;
     int aboutShown = 0;
-    int forward = 0;  // times brought forward
-    int soon = 0;     // calls of Commands::openHanded asked of the event loop
+    int forward = 0;                              // times brought forward
+    int soon = 0;                                 // calls of Commands::openHanded asked of the event loop
+    std::chrono::steady_clock::time_point clock;  // the window's time, moved on by the test
     // What happens while the next message box or About is open.
     std::function<void()> meanwhile;
 
@@ -134,6 +137,7 @@ public:
     bool isBusy() const override { return modal_; }
     void comeForward() override { ++forward; }
     void openHandedSoon() override { ++soon; }
+    std::chrono::steady_clock::time_point now() const override { return clock; }
 
     // The event loop, until nothing more is asked of it.
     void run(Commands& commands)
@@ -492,19 +496,108 @@ TEST(Commands, LinksHandedMeanwhileJoinTheNextReading)
     EXPECT_EQ(std::count(window.input.begin(), window.input.end(), u'\n'), 49);
     EXPECT_EQ(window.forward, 100);
 
-    // Links read well join too, each on its line; after a message, what came meanwhile opens next.
+    // Links read well join too, each on its line; after a message, what came
+    // meanwhile opens next, added to the link the message was about.
     window.meanwhile = [&] {
         commands.handLinks(THUNDER);
         commands.handLinks(u"");
         commands.handLinks(FLASHGET);
         window.run(commands);
     };
+    window.clock += std::chrono::minutes(1);
     commands.handLinks(u"thunder://!!");
     window.run(commands);
     EXPECT_EQ(window.messages.back(), ERROR_NO_THUNDER);
+    EXPECT_EQ(window.input, u"thunder://!!\n" + THUNDER + u"\n" + FLASHGET);
+    EXPECT_EQ(window.output, "\nhttp://srv/f.zip\nhttp://srv/f.zip");
+    EXPECT_EQ(window.messages.size(), 2U);
+}
+
+// Links handed over soon after others, the window untouched meanwhile, are
+// added to them: three links clicked together all stay in view, each address
+// on its link's line.
+TEST(Commands, LinksHandedSoonAfterOthersAreAdded)
+{
+    using std::chrono::milliseconds;
+    const std::u16string unreadable = u"thunder://!!";
+    struct Case {
+        const char* name;
+        milliseconds after;                        // from the last reading shown to the next hand-off
+        std::function<void(Commands&)> meanwhile;  // what the user did between
+        bool added;
+    };
+    const Case cases[] = {
+        {"soon", milliseconds(300), {}, true},
+        {"at the end of the joining time", JOINING_TIME, {}, true},
+        {"later", JOINING_TIME + milliseconds(1), {}, false},
+        {"after a click into the input", milliseconds(300), [](Commands& c) { c.clearPrompt(); }, false},
+        {"after an edit", milliseconds(300), [](Commands& c) { c.touched(); }, false},
+    };
+    for (const Case& c : cases) {
+        FakeWindow window;
+        Commands commands(window);
+        // The first reading's message is open for a while: links that come
+        // meanwhile join it too.
+        window.meanwhile = [&] {
+            window.clock += std::chrono::seconds(30);
+            commands.handLinks(THUNDER);
+        };
+        commands.handLinks(unreadable);
+        window.run(commands);
+        EXPECT_EQ(window.input, unreadable + u"\n" + THUNDER) << c.name;
+        EXPECT_EQ(window.output, "\nhttp://srv/f.zip") << c.name;
+        // Told once of the link without an address, not again as others join it.
+        EXPECT_EQ(window.messages, std::vector<Message>{ERROR_NO_THUNDER}) << c.name;
+        if (c.meanwhile)
+            c.meanwhile(commands);
+        window.clock += c.after;
+        commands.handLinks(FLASHGET + u"\nqqdl://!!");
+        window.run(commands);
+        if (c.added) {
+            EXPECT_EQ(window.input, unreadable + u"\n" + THUNDER + u"\n" + FLASHGET + u"\nqqdl://!!") << c.name;
+            EXPECT_EQ(window.output, "\nhttp://srv/f.zip\nhttp://srv/f.zip\n") << c.name;
+        } else {
+            EXPECT_EQ(window.input, FLASHGET + u"\nqqdl://!!") << c.name;
+            EXPECT_EQ(window.output, "http://srv/f.zip\n") << c.name;
+        }
+        EXPECT_EQ(window.messages.back(), (Message{Icon::Error, linesWithoutFlashgetAddress(1)})) << c.name;
+        EXPECT_EQ(window.messages.size(), 2U) << c.name;
+    }
+    // A button counts as a touch, and so does the window's own first text: the prompt is replaced.
+    FakeWindow window;
+    window.input = INPUT_PROMPT;
+    Commands commands(window);
+    commands.handLinks(THUNDER);
+    window.run(commands);
+    EXPECT_EQ(window.input, THUNDER);
+    commands.click(Control::Copy);
+    commands.handLinks(FLASHGET);
+    window.run(commands);
+    EXPECT_EQ(window.input, FLASHGET);
+    // Added, the input may not grow beyond what one hand-off holds: the links replace it.
+    const std::u16string most(MAX_OPENED_TEXT - THUNDER.size(), u'a');
+    commands.handLinks(most);
+    window.run(commands);
+    commands.handLinks(THUNDER);
+    window.run(commands);
+    EXPECT_EQ(window.input, THUNDER);
+}
+
+// A hand-off too long says so, and takes nothing away from links that wait.
+TEST(Commands, ALinkTooLongLeavesTheOthers)
+{
+    FakeWindow window;
+    Commands commands(window);
+    window.meanwhile = [&] {
+        commands.handLinks(THUNDER);
+        commands.handTooLong();
+        commands.handLinks(FLASHGET);
+    };
+    commands.showAbout();
+    window.run(commands);
+    EXPECT_EQ(window.messages, (std::vector<Message>{{Icon::Error, std::u16string(LINKS_TOO_LONG)}}));
     EXPECT_EQ(window.input, THUNDER + u"\n" + FLASHGET);
     EXPECT_EQ(window.output, "http://srv/f.zip\nhttp://srv/f.zip");
-    EXPECT_EQ(window.messages.size(), 2U);
 }
 
 TEST(Commands, WaitingLinksAreBoundedAsOneHandOff)
@@ -567,12 +660,38 @@ TEST(Opening, HandedLinksReadBackAsTheyWereSent)
             EXPECT_TRUE(links == text) << text.size() << " by " << step;
         }
     }
-    // Longer than the window takes: the header alone, which says so.
-    const std::string message = handoffMessage(std::u16string(MAX_OPENED_TEXT + 1, u'a'));
-    EXPECT_EQ(message.size(), HANDOFF_HEADER_SIZE);
+    // Longer than the window takes: the text as far as proves it, which the
+    // reader counts and does not keep.
+    const std::string message = handoffMessage(std::u16string(MAX_OPENED_TEXT + 5, u'a'));
+    EXPECT_EQ(message.size(), MAX_HANDOFF_MESSAGE);
     std::u16string links;
     EXPECT_EQ(readHandoff(message, links), Handoff::TooLong);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{4096}}) {
+        HandoffReader reader;
+        for (std::size_t at = 0; at < message.size(); at += step) {
+            EXPECT_EQ(reader.feed(std::string_view(message).substr(at, step)), std::min(step, message.size() - at));
+            EXPECT_LE(reader.held(), HANDOFF_HEADER_SIZE);
+        }
+        EXPECT_EQ(reader.result(), Handoff::TooLong) << step;
+    }
     EXPECT_EQ(answerOf(answerTo(Handoff::TooLong)), Handoff::TooLong);
+}
+
+// A header that claims more than the window takes, with less after it, is
+// not taken for too long: it is no message at all.
+TEST(Opening, AHeaderAloneDoesNotMakeItTooLong)
+{
+    const std::string header = handoffMessage(std::u16string(MAX_OPENED_TEXT + 1, u'a')).substr(0, 8);
+    std::u16string links = u"kept";
+    for (const std::string& message :
+         {header, header + "K", header + std::string(MAX_HANDOFF_MESSAGE - HANDOFF_HEADER_SIZE - 1, 'a'),
+          std::string("\x32\x4C\x4E\x56\xFE\xFF\xFF\x7F", 8) + "K"}) {
+        EXPECT_EQ(readHandoff(message, links), Handoff::Refused) << message.size();
+        HandoffReader reader;
+        reader.feed(message);
+        EXPECT_FALSE(reader.done()) << message.size();
+    }
+    EXPECT_EQ(links, u"kept");
 }
 
 TEST(Opening, OtherMessagesAreRefused)

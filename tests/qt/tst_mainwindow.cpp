@@ -279,6 +279,7 @@ private slots:
     void songControlsReadAsEnabled();
     void largeTextsArriveWhole();
     void openedLinksShowTheirAddresses();
+    void linksHandedSoonAfterOthersAreAddedUntilTouched();
     void linksHandedMeanwhileGiveOneMessage();
 
 private:
@@ -904,7 +905,9 @@ void MainWindowTest::openedLinksShowTheirAddresses()
     QCOMPARE(output_->text(), u"http://srv/f.zip\nhttp://srv/f.zip"_qs);
 
     // From a command line: after "--" even an option is a link, and bytes
-    // that are not UTF-8 arrive as U+FFFD; neither holds an address.
+    // that are not UTF-8 arrive as U+FFFD; neither holds an address. (The
+    // user clicks into the box first, else these would be added.)
+    QTest::mouseClick(input_->viewport(), Qt::LeftButton);
     const char* argv[] = {"vantrel", "-platform", "offscreen", "--", "--help", "thunder://\xFF\xFEQUFo"};
     const int argc = 6;
     const int own = argumentsBeforeLinks(argc, argv);
@@ -917,6 +920,40 @@ void MainWindowTest::openedLinksShowTheirAddresses()
     QCOMPARE(messages[0].text, u"输入区中有2行未能读出迅雷地址对应的普通地址，输出区中对应的行已留空!"_qs);
     QCOMPARE(input_->text(), u"--help\nthunder://\uFFFD\uFFFDQUFo"_qs);
     QCOMPARE(output_->text(), u"\n"_qs);
+}
+
+// Links handed over right after others are added to them, until the user
+// touches the window: a key typed into either box, a click into one.
+void MainWindowTest::linksHandedSoonAfterOthersAreAddedUntilTouched()
+{
+    const QString flashget = u"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9zcnYvZi56aXBbRkxBU0hHRVRd"_qs;
+    const QString qqdl = u"qqdl://aHR0cDovL3Nydi9mLnppcA=="_qs;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"a key that moves the cursor", [&] { QTest::keyClick(output_, Qt::Key_End); }, false},
+        {"a key typed into the output", [&] { QTest::keyClick(output_, Qt::Key_A); }, true},
+        {"a key that deletes in the input",
+         [&] {
+             QTest::keyClick(input_, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClick(input_, Qt::Key_Backspace);
+         },
+         true},
+        {"a click into the output", [&] { QTest::mouseClick(output_->viewport(), Qt::LeftButton); }, true},
+    };
+    for (const Case& c : cases) {
+        QTest::mouseClick(input_->viewport(), Qt::LeftButton);  // the window the user's, before
+        handAndWait(flashget);
+        handAndWait(qqdl);
+        QCOMPARE(input_->text(), flashget + u'\n' + qqdl);
+        QCOMPARE(output_->text(), u"http://srv/f.zip\nhttp://srv/f.zip"_qs);
+        c.act();
+        handAndWait(qqdl);
+        QVERIFY2(input_->text() == (c.touches ? qqdl : flashget + u'\n' + qqdl + u'\n' + qqdl), c.name);
+    }
 }
 
 void MainWindowTest::linksHandedMeanwhileGiveOneMessage()

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,11 +21,14 @@
 #include <memory>
 
 #include "socket_flood.h"
+#include "x_display.h"
 #include "vantrel/app/opening.h"
 
 #include "vantrel/version.h"
 
 using namespace Qt::StringLiterals;
+using test_support::VirtualDisplay;
+using test_support::XClient;
 
 namespace {
 
@@ -111,131 +115,6 @@ QString unusedDisplay()
     return u":%1"_s.arg(n);
 }
 
-// A virtual X server on a display of its own choosing.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const QStringList& options = {})
-    {
-        server_.start(u"Xvfb"_s, QStringList{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                                             u"800x600x24"_s} +
-                                     options);
-        if (server_.waitForReadyRead(20'000))
-            name_ = u":"_s + QString::fromLatin1(server_.readLine()).trimmed();
-    }
-    ~VirtualDisplay()
-    {
-        server_.terminate();
-        server_.waitForFinished();
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    [[nodiscard]] const QString& name() const { return name_; }  // empty when it did not start
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
-// Another client of that server.
-class XClient {
-public:
-    explicit XClient(const QString& display)
-        : connection_(xcb_connect(display.toLatin1().constData(), nullptr))
-    {}
-    ~XClient() { xcb_disconnect(connection_); }
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    [[nodiscard]] bool connected() const { return xcb_connection_has_error(connection_) == 0; }
-
-    // The mapped top-level windows of the program (WM_CLASS "Vantrel").
-    QList<xcb_window_t> programWindows()
-    {
-        QList<xcb_window_t> found;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
-        if (tree == nullptr)
-            return found;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            const auto windowClass = property(children[i], XCB_ATOM_WM_CLASS);
-            const auto attributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)>(
-                xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]),
-                                                nullptr),
-                &free);
-            if (windowClass.split('\0').contains("Vantrel") && attributes &&
-                attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-                found << children[i];
-        }
-        free(tree);
-        return found;
-    }
-
-    void destroy(xcb_window_t window)
-    {
-        xcb_destroy_window(connection_, window);
-        xcb_flush(connection_);
-    }
-
-    // What a window manager sends when the user clicks the close box.
-    void askToClose(xcb_window_t window)
-    {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom("WM_PROTOCOLS");
-        message.data.data32[0] = atom("WM_DELETE_WINDOW");
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
-    }
-
-    // A left click at `x`, `y` in the window.
-    void click(xcb_window_t window, int x, int y)
-    {
-        for (const std::uint8_t type : {std::uint8_t{XCB_BUTTON_PRESS}, std::uint8_t{XCB_BUTTON_RELEASE}}) {
-            xcb_button_press_event_t event{};
-            event.response_type = type;
-            event.detail = 1;
-            event.root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-            event.event = window;
-            event.event_x = static_cast<std::int16_t>(x);
-            event.event_y = static_cast<std::int16_t>(y);
-            event.same_screen = 1;
-            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
-            const auto mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
-            xcb_send_event(connection_, 0, window, mask, reinterpret_cast<const char*>(&event));
-        }
-        xcb_flush(connection_);
-    }
-
-private:
-    QByteArray property(xcb_window_t window, xcb_atom_t name)
-    {
-        auto* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, name, XCB_ATOM_ANY, 0, 1024), nullptr);
-        if (reply == nullptr)
-            return {};
-        const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
-        free(reply);
-        return value;
-    }
-
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(qstrlen(name)), name), nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return value;
-    }
-
-    xcb_connection_t* connection_;
-};
-
 }  // namespace
 
 class ProgramTest : public QObject {
@@ -247,7 +126,9 @@ private slots:
     void serverThatWantsACookie();
     void laterStartsHandTheirLinksToTheWindow();
     void aSlowFirstStartLeavesOneReachableWindow();
+    void linksStartedTogetherAllShow();
     void aHungWindowLeavesTheLinkToALaterStart();
+    void aStoppedWindowWithAFullQueueIsLeftInTime();
     void aFloodOfConnectionsLeavesTheWindowReachable();
     void endsWithItsWindow_data();
     void endsWithItsWindow();
@@ -435,6 +316,48 @@ void ProgramTest::aSlowFirstStartLeavesOneReachableWindow()
     QCOMPARE(first.finish().exitCode, 0);
 }
 
+// The window's output box, as the user copies it with its button (the
+// message that says so closed again).
+QByteArray copiedOutput(XClient& client, xcb_window_t window)
+{
+    client.click(window, 369 + 60, 147 + 10);  // 复制内容到剪贴板
+    if (!QTest::qWaitFor([&] { return client.programWindows().size() > 1; }, 10'000))
+        return "(no message that it copied)";
+    const QByteArray copied = client.clipboard();
+    closeAllBut(client, window);
+    return copied;
+}
+
+// Three links opened at once, as a browser starts the program for three
+// clicks: one window, with all three in it, each address on its link's line.
+void ProgramTest::linksStartedTogetherAllShow()
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        QSKIP("needs Xvfb (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+    const QTemporaryDir runtime;
+    const QStringList environment{u"DISPLAY="_s + display.name(), u"XDG_RUNTIME_DIR="_s + runtime.path()};
+
+    std::vector<std::unique_ptr<Program>> starts;
+    for (const QString& link : {LINK_A, LINK_B, LINK_C})
+        starts.push_back(std::make_unique<Program>(QStringList{u"--"_s, link}, environment));
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 30'000);
+    const xcb_window_t window = client.programWindows().front();
+    // The two that handed their links over end.
+    QTRY_COMPARE_WITH_TIMEOUT(std::count_if(starts.begin(), starts.end(),
+                                            [](const auto& start) { return start->state() == QProcess::NotRunning; }),
+                              2, 20'000);
+    QByteArrayList lines = copiedOutput(client, window).split('\n');
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines, (QByteArrayList{"http://srv/a.zip", "http://srv/b.zip", "http://srv/c.zip"}));
+    client.askToClose(window);
+    for (const auto& start : starts)
+        QCOMPARE(start->finish().exitCode, 0);
+}
+
 void ProgramTest::aHungWindowLeavesTheLinkToALaterStart()
 {
     if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
@@ -469,6 +392,48 @@ void ProgramTest::aHungWindowLeavesTheLinkToALaterStart()
     QCOMPARE(first.finish().exitCode, 0);
 }
 
+// A stopped window whose queue is full of connections: a later start gives up
+// on it within its three seconds, says so in one line, and shows its link in
+// a window of its own.
+void ProgramTest::aStoppedWindowWithAFullQueueIsLeftInTime()
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        QSKIP("needs Xvfb (scripts/install-deps.sh)");
+    const VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    XClient client(display.name());
+    QVERIFY(client.connected());
+    const QTemporaryDir runtime;
+    const QStringList environment{u"DISPLAY="_s + display.name(), u"XDG_RUNTIME_DIR="_s + runtime.path()};
+
+    Program first({}, environment);
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 1, 30'000);
+    const xcb_window_t window = client.programWindows().front();
+    QTRY_COMPARE(socketsIn(runtime).size(), 1);
+    const std::string path = QFile::encodeName(QDir(runtime.path()).filePath(socketsIn(runtime).front())).toStdString();
+    first.signal(SIGSTOP);
+    const pid_t filler = test_support::fillQueue(path, 15'000);
+    QTest::qWait(500);
+
+    QElapsedTimer took;
+    took.start();
+    Program later({u"--"_s, LINK_B}, environment);
+    // Its three seconds, and the time a start takes to show a window.
+    QTRY_COMPARE_WITH_TIMEOUT(client.programWindows().size(), 2, 8'000);
+    const qint64 elapsed = took.elapsed();
+    first.signal(SIGCONT);
+    kill(filler, SIGKILL);
+    int status = -1;
+    waitpid(filler, &status, 0);
+    closeAllBut(client, window);
+    const Run run = later.finish();
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, u"vantrel: the window already open does not answer; the links open in a window of their own\n"_s);
+    QVERIFY2(elapsed < 6'500, qPrintable(QString::number(elapsed)));
+    client.askToClose(window);
+    QCOMPARE(first.finish().exitCode, 0);
+}
+
 void ProgramTest::aFloodOfConnectionsLeavesTheWindowReachable()
 {
     if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() || QStandardPaths::findExecutable(u"prlimit"_s).isEmpty())
@@ -494,22 +459,26 @@ void ProgramTest::aFloodOfConnectionsLeavesTheWindowReachable()
         std::size_t bytes;
     };
     qint64 largest = 0;
+    bool socketStayed = true;
     for (const Flood flood : {Flood{1'100, 0}, Flood{200, vantrel::app::MAX_OPENED_TEXT * 2 - 2}}) {
         const pid_t child = test_support::flood(path, vantrel::app::HANDOFF_TAG, vantrel::app::MAX_OPENED_TEXT * 2,
                                                 flood.count, flood.bytes, 5'000);
         int status = -1;
         while (waitpid(child, &status, WNOHANG) == 0) {
             largest = std::max(largest, residentBytes(first.processId()));
+            // Out of files, the window keeps its socket: no start takes its place.
+            socketStayed = socketStayed && socketsIn(runtime).size() == 1;
             QTest::qWait(20);
         }
         QVERIFY(WIFEXITED(status));
     }
+    QVERIFY(socketStayed);
     // Its memory stays far from the 200 × 2 MiB it was sent.
     if (!test_support::MEMORY_IS_SANITIZED)
         QVERIFY2(largest - before < 64 << 20, qPrintable(QString::number((largest - before) >> 20) + u" MiB"_s));
 
-    // Once those that fell silent are dropped, a later start reaches the window.
-    QTest::qWait(11'000);
+    // Once those still open are dropped, a later start reaches the window.
+    QTest::qWait(vantrel::app::HANDOFF_CONNECTION_MS + 1'000);
     Program later({u"--"_s, LINK_A}, environment);
     QCOMPARE(later.finish().exitCode, 0);
     QTest::qWait(500);

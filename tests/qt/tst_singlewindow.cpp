@@ -1,5 +1,6 @@
 // One window per user and display: later starts hand their links to it over
 // a local socket that only the same user can reach.
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,9 +48,9 @@ struct Receiver {
 
 // A hand-off from another thread, as another program would make it, while
 // this one's event loop serves the window's side.
-Handoff handOffMeanwhile(const QString& path, const QString& links)
+Handoff handOffMeanwhile(const QString& path, const QString& links, int timeoutMs = 10'000)
 {
-    auto future = QtConcurrent::run([&] { return handOff(path, links, 10'000); });
+    auto future = QtConcurrent::run([&] { return handOff(path, links, timeoutMs); });
     while (!future.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return future.result();
@@ -123,8 +125,14 @@ private slots:
     void aSocketThatAnswersIsKept();
     void aFloodOfConnectionsIsBounded_data();
     void aFloodOfConnectionsIsBounded();
-    void theServerListensAgainAfterRunningOutOfFiles();
+    void aHeaderThatClaimsTooMuchIsNotBelieved();
+    void silentConnectionsMakeWay();
+    void stalledConnectionsMakeWayOnceTheirStartsGaveUp();
+    void outOfFilesTheSocketStays();
     void aSocketLeftBehindIsReplaced();
+    void aWindowRemovesOnlyItsOwnSocket();
+    void aWindowWhoseSocketIsGoneListensAgain_data();
+    void aWindowWhoseSocketIsGoneListensAgain();
     void onlyTheUserCanConnect();
     void theSocketLivesInAPrivateFolder();
 
@@ -173,9 +181,10 @@ void SingleWindowTest::otherMessagesAreRefused_data()
                                  << "R"_ba;
     QTest::newRow("an odd size") << header(vantrel::app::HANDOFF_TAG, 3) + "abc"_ba
                                  << "R"_ba;
-    // Too long: refused on its header alone, which is what the window needs to say why.
-    QTest::newRow("too long") << header(vantrel::app::HANDOFF_TAG, vantrel::app::MAX_HANDOFF_SIZE) << "L"_ba;
-    QTest::newRow("the largest size there is") << header(vantrel::app::HANDOFF_TAG, 0xFFFF'FFFE) << "L"_ba;
+    // Too long: refused once one unit more than the window takes has come, which it does not keep.
+    const QByteArray proof((vantrel::app::MAX_OPENED_TEXT + 1) * 2, 'a');
+    QTest::newRow("too long") << header(vantrel::app::HANDOFF_TAG, vantrel::app::MAX_HANDOFF_SIZE) + proof << "L"_ba;
+    QTest::newRow("the largest size there is") << header(vantrel::app::HANDOFF_TAG, 0xFFFF'FFFE) + proof << "L"_ba;
 }
 
 void SingleWindowTest::otherMessagesAreRefused()
@@ -268,18 +277,93 @@ void SingleWindowTest::aFloodOfConnectionsIsBounded()
     QVERIFY(window.received.isEmpty());
 
     // Then a start's links still reach the window.
-    // Those it could not read further end when they fall silent.
-    QTRY_COMPARE_WITH_TIMEOUT(window.socket.connections(), 0, vantrel::app::HANDOFF_SILENCE_MS + 5'000);
+    // Those it could not read further end when their starts would have given up.
+    QTRY_COMPARE_WITH_TIMEOUT(window.socket.connections(), 0, vantrel::app::HANDOFF_CONNECTION_MS + 2'000);
     QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
     QTRY_COMPARE(window.received, QStringList{u"x"_s});
 }
 
-void SingleWindowTest::theServerListensAgainAfterRunningOutOfFiles()
+// A header that announces more than the window takes, and a byte after the
+// answer had there been one: no answer, nothing handed, the window goes on.
+void SingleWindowTest::aHeaderThatClaimsTooMuchIsNotBelieved()
 {
     Receiver window;
     QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
-    // Every file this process may open is open: Qt's server cannot take the
-    // next connection, and closes itself.
+    QByteArray answer;
+    auto future = QtConcurrent::run([&] {
+        QLocalSocket socket;
+        socket.connectToServer(path());
+        if (!socket.waitForConnected(5'000))
+            return;
+        socket.write(header(vantrel::app::HANDOFF_TAG, 0x7FFF'FFFE));
+        socket.waitForReadyRead(1'500);
+        answer = socket.readAll();
+        socket.write("K");
+        socket.waitForBytesWritten(1'000);
+        socket.waitForDisconnected(6'000);
+    });
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCOMPARE(answer, QByteArray());
+    QTest::qWait(100);
+    QCOMPARE(window.tooLong, 0);
+    QVERIFY(window.received.isEmpty());
+    QCOMPARE(window.socket.connections(), 0);
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+    QTRY_COMPARE(window.received, QStringList{u"x"_s});
+}
+
+// More connections that say nothing than the window has places for, and
+// more coming, three a second: a start still hands its links over, at once,
+// and those that keep silent go within a second or so.
+void SingleWindowTest::silentConnectionsMakeWay()
+{
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    const pid_t child = test_support::holdSilent(QFile::encodeName(path()).toStdString(),
+                                                 vantrel::app::MAX_HANDOFF_CONNECTIONS + 8, 300, 4'000);
+    QVERIFY(child > 0);
+    QTRY_COMPARE(window.socket.connections(), vantrel::app::MAX_HANDOFF_CONNECTIONS);
+    QElapsedTimer took;
+    took.start();
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+    QVERIFY2(took.elapsed() < 1'000, qPrintable(QString::number(took.elapsed())));
+    QTRY_COMPARE(window.received, QStringList{u"x"_s});
+    // Those that keep silent are dropped; a few new ones hold a place each for a second.
+    QTRY_VERIFY_WITH_TIMEOUT(window.socket.connections() <= 5, 2'000);
+    int status = -1;
+    while (waitpid(child, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// Connections that sent a header and stall hold their places only until
+// their starts would have given up: then a start's takes the oldest one's.
+void SingleWindowTest::stalledConnectionsMakeWayOnceTheirStartsGaveUp()
+{
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    const pid_t child = test_support::flood(QFile::encodeName(path()).toStdString(), vantrel::app::HANDOFF_TAG, 100,
+                                            vantrel::app::MAX_HANDOFF_CONNECTIONS + 8, 0, 8'000);
+    QVERIFY(child > 0);
+    QTRY_COMPARE(window.socket.connections(), vantrel::app::MAX_HANDOFF_CONNECTIONS);
+    QTest::qWait(500);  // until each has sent its header
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s, 1'000), Handoff::NoAnswer);
+    QTest::qWait(vantrel::app::HANDOFF_ANSWER_MS);
+    QCOMPARE(handOffMeanwhile(path(), u"y"_s), Handoff::Taken);
+    QTRY_COMPARE(window.received, QStringList{u"y"_s});
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+void SingleWindowTest::outOfFilesTheSocketStays()
+{
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    // Every file this process may open is open: the window cannot take the
+    // next connection. A start meanwhile still finds the window's socket,
+    // connects, and does not take its place.
     std::vector<int> fillers;
     for (int fd; (fd = dup(STDIN_FILENO)) >= 0;)
         fillers.push_back(fd);
@@ -293,17 +377,25 @@ void SingleWindowTest::theServerListensAgainAfterRunningOutOfFiles()
     if (child == 0) {
         for (const int fd : fillers)
             close(fd);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const sockaddr_un address = addressOf(path());
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        usleep(500'000);
+        for (int i = 0; i < 20; ++i) {  // two seconds of them
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                _exit(1);
+            close(fd);
+            usleep(100'000);
+        }
         _exit(0);
     }
-    QTRY_VERIFY(!QFile::exists(path()));
-    waitpid(child, nullptr, 0);
+    int status = -1;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QVERIFY(QFile::exists(path()));
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
     releaseFillers();
-    // Files again: it listens again, and takes links.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5'000);
+    // Files again: it takes links, on the socket it always had.
     QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
     QTRY_COMPARE(window.received, QStringList{u"x"_s});
 }
@@ -321,6 +413,55 @@ void SingleWindowTest::aSocketLeftBehindIsReplaced()
     Receiver window;
     QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
     QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+}
+
+// The first window's socket file is removed, and a second window listens in
+// its place: the first, closed, leaves the second's alone.
+void SingleWindowTest::aWindowRemovesOnlyItsOwnSocket()
+{
+    auto first = std::make_unique<Receiver>();
+    QCOMPARE(first->socket.listen(path()), WindowSocket::Listening::Yes);
+    QVERIFY(QFile::remove(path()));
+    Receiver second;
+    QCOMPARE(second.socket.listen(path()), WindowSocket::Listening::Yes);
+    first.reset();
+    QVERIFY(QFile::exists(path()));
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+    QTRY_COMPARE(second.received, QStringList{u"x"_s});
+    // Its socket stays its own, as its own check finds it.
+    QTest::qWait(1'500);
+    QCOMPARE(handOffMeanwhile(path(), u"y"_s), Handoff::Taken);
+    QTRY_COMPARE(second.received, (QStringList{u"x"_s, u"y"_s}));
+}
+
+void SingleWindowTest::aWindowWhoseSocketIsGoneListensAgain_data()
+{
+    QTest::addColumn<int>("replacement");
+    QTest::newRow("removed") << 0;
+    QTest::newRow("replaced by a socket nobody listens on") << 1;
+    QTest::newRow("replaced by a file") << 2;
+}
+
+void SingleWindowTest::aWindowWhoseSocketIsGoneListensAgain()
+{
+    QFETCH(int, replacement);
+    Receiver window;
+    QCOMPARE(window.socket.listen(path()), WindowSocket::Listening::Yes);
+    QVERIFY(QFile::remove(path()));
+    if (replacement == 1) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = addressOf(path());
+        QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    } else if (replacement == 2) {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(handOff(path(), QString()), Handoff::NoWindow);
+    // Within a second or two, as it looks every second.
+    QTRY_VERIFY_WITH_TIMEOUT(handOffMeanwhile(path(), QString()) == Handoff::Taken, 3'000);
+    QCOMPARE(handOffMeanwhile(path(), u"x"_s), Handoff::Taken);
+    QTRY_COMPARE(window.received.last(), u"x"_s);
 }
 
 void SingleWindowTest::onlyTheUserCanConnect()

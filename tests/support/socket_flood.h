@@ -91,4 +91,56 @@ inline pid_t flood(const std::string& path, std::uint32_t tag, std::uint32_t ann
     _exit(0);
 }
 
+// Opens `count` connections to the socket at `path` that send nothing, then
+// one more every `everyMs`, and holds them all until `holdMs` have passed
+// since the start; status 0 when the first `count` were made. Returns its pid.
+inline pid_t holdSilent(const std::string& path, int count, int everyMs, int holdMs)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    alarm(20);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const auto connectOne = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        return fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    };
+    for (int i = 0; i < count; ++i)
+        if (!connectOne())
+            _exit(2);
+    for (int waited = 0; waited < holdMs; waited += everyMs) {
+        usleep(static_cast<useconds_t>(everyMs) * 1000);
+        connectOne();
+    }
+    _exit(0);
+}
+
+// Fills the queue of the socket at `path` (its window stopped) with
+// connections that send nothing, until it takes no more, and holds them for
+// `holdMs`: status 0 when the queue filled. Returns its pid.
+inline pid_t fillQueue(const std::string& path, int holdMs)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    alarm(20);
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    bool full = false;
+    for (int i = 0; i < 10'000 && !full; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        full = fd < 0 ||
+               (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == EAGAIN);
+    }
+    usleep(static_cast<useconds_t>(holdMs) * 1000);
+    _exit(full ? 0 : 3);
+}
+
 }  // namespace test_support

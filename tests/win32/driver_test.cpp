@@ -447,7 +447,7 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
     EXPECT_EQ(send(0x1234, message), app::Handoff::Refused) << "another kind";
     EXPECT_EQ(send(app::HANDOFF_TAG, message.substr(0, message.size() - 1)), app::Handoff::Refused) << "cut short";
     EXPECT_EQ(send(app::HANDOFF_TAG, message + "x"), app::Handoff::Refused) << "more than the message";
-    EXPECT_EQ(send(app::HANDOFF_TAG, std::string(app::MAX_HANDOFF_SIZE + 2, 'a')), app::Handoff::Refused)
+    EXPECT_EQ(send(app::HANDOFF_TAG, std::string(app::MAX_HANDOFF_MESSAGE + 1, 'a')), app::Handoff::Refused)
         << "more than any message";
     EXPECT_EQ(program.input(), wide(app::INPUT_PROMPT));
 

@@ -39,12 +39,15 @@ enum class Handoff : std::uint8_t {
 };
 
 // The message: the tag and the text's size in bytes, both 32-bit little
-// endian, then the text as UTF-16LE. A text longer than the window takes is
-// not sent: the header alone says how long it is, which is all the window
-// needs to refuse it and say why.
+// endian, then the text as UTF-16LE. Of a text longer than the window takes,
+// only one unit more than it takes is sent: a header cannot claim a long text
+// that does not come, and the window, which holds none of it, refuses it once
+// that much has arrived.
 inline constexpr std::uint32_t HANDOFF_TAG = 0x564E'4C32;  // "VNL2"
 inline constexpr std::size_t HANDOFF_HEADER_SIZE = 8;
 inline constexpr std::size_t MAX_HANDOFF_SIZE = HANDOFF_HEADER_SIZE + MAX_OPENED_TEXT * sizeof(char16_t);
+// The longest message a start sends: that of a text too long.
+inline constexpr std::size_t MAX_HANDOFF_MESSAGE = MAX_HANDOFF_SIZE + sizeof(char16_t);
 
 [[nodiscard]] std::string handoffMessage(std::u16string_view links);
 
@@ -58,7 +61,10 @@ inline constexpr std::size_t MAX_HANDOFF_SIZE = HANDOFF_HEADER_SIZE + MAX_OPENED
 // - at most this many at once, each a later start that holds its connection
 //   for milliseconds, so thirty-two is far beyond what clicks bring (five
 //   starts at once are tried), and leaves the window most of its files;
-//   beyond it a new connection is closed at once;
+//   beyond it, a new connection takes the place of the oldest one that has
+//   not said anything yet, else of the oldest one open longer than
+//   HANDOFF_ANSWER_MS (its start has given up), and is closed at once only
+//   when there is none;
 inline constexpr int MAX_HANDOFF_CONNECTIONS = 32;
 // - each may hold this much of its message whatever the others hold, which
 //   a message of links clicked one at a time never needs more of;
@@ -66,13 +72,18 @@ inline constexpr std::size_t HANDOFF_BYTES_EACH = std::size_t{64} << 10;
 // - and all of them together this much more: four of the largest messages
 //   at once. A connection that would go beyond it waits, unread, for room.
 inline constexpr std::size_t HANDOFF_BYTES_SHARED = std::size_t{8} << 20;
-// - a connection that says nothing for this long is dropped.
-inline constexpr int HANDOFF_SILENCE_MS = 10'000;
-
-// How long a later start waits for the open window's answer: it comes in
-// milliseconds from a window that runs. A window that does not answer by
-// then is taken for hung, and the start shows its links itself.
+// How long a later start waits for the open window, from its connect to the
+// answer: a window that runs answers in milliseconds. A window that does not
+// answer by then, or whose queue does not take the connection, is taken for
+// hung, and the start shows its links itself.
 inline constexpr int HANDOFF_ANSWER_MS = 3'000;
+// - a connection whose first byte has not come after this long is dropped: a
+//   start writes its message as soon as it is connected, so one that keeps
+//   silent only holds a place;
+inline constexpr int HANDOFF_FIRST_BYTE_MS = 1'000;
+// - and any that is still open this long after it was taken, even while no
+//   other needs its place: its start has given up long before.
+inline constexpr int HANDOFF_CONNECTION_MS = 10'000;
 
 // Over a connection, the start says with one more byte that it heard the
 // answer and is ending; the window acts on the message only then. A start
@@ -97,12 +108,15 @@ public:
     {
         return header_.size() + text_.size() * sizeof(char16_t) + (oddByte_ ? 1 : 0);
     }
+    // Whether any byte has come.
+    [[nodiscard]] bool begun() const noexcept { return !header_.empty(); }
     // The links, once Taken (empty: none, the window only comes forward).
     [[nodiscard]] std::u16string takeLinks() noexcept { return std::move(text_); }
 
 private:
     std::string header_;
-    std::size_t size_ = 0;  // the text's size in bytes, once the header is in
+    std::size_t size_ = 0;    // the text's size in bytes, once the header is in
+    std::size_t beyond_ = 0;  // bytes come of a text longer than the window takes, not kept
     std::u16string text_;
     bool oddByte_ = false;  // half a unit, waiting for its other byte
     unsigned char low_ = 0;
@@ -110,7 +124,7 @@ private:
 };
 
 // A message that arrives whole: Taken with `links` set, else TooLong or
-// Refused. Bytes after the message make it Refused.
+// Refused. Bytes after the message, or a message cut short, make it Refused.
 [[nodiscard]] Handoff readHandoff(std::string_view message, std::u16string& links);
 
 }  // namespace vantrel::app

@@ -1,6 +1,7 @@
 // What the commands need of a window, whatever toolkit draws it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,9 @@ public:
     // Has the event loop call Commands::openHanded soon (again if asked
     // again), outside of whatever handler asks.
     virtual void openHandedSoon() = 0;
+
+    // The time, for how soon links follow those shown before.
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace vantrel::app
