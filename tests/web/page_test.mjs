@@ -203,7 +203,7 @@ test('each line encoded to the chosen format, GBK in the link', async () => {
   await page.close();
 });
 
-test('a GBK file opened: its bytes read as they are', async () => {
+test('a GBK file opened: its bytes read as they are; edited and chosen again, read again', async () => {
   const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
   const file = path.join(folder, '下载.html');
   // A page saved as GBK: the text around the link is GBK too.
@@ -218,6 +218,16 @@ test('a GBK file opened: its bytes read as they are', async () => {
     (await rows(page)).map((r) => r.result),
     ['http://example.com/中文.zip'],
   );
+
+  // Edited and chosen again: read again, though the input chose that file before.
+  writeFileSync(file, `<a href="${FLASHGET_LOWER}">x</a>`);
+  const [again] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
+  await again.accept([file]);
+  await page
+    .waitForFunction(() => document.querySelector('#list .result')?.textContent === 'http://example.com/b.rar', { timeout: 10000 })
+    .catch(() => assert.fail('the file chosen again was not read again'));
+  await page.waitForSelector('html[data-state="done"]');
+  assert.deepEqual((await rows(page)).map((r) => r.result), ['http://example.com/b.rar']);
   await page.click('#fileClear');
   assert.equal(await page.$eval('#input', (e) => e.disabled), false);
   await page.close();

@@ -611,7 +611,6 @@
     file = null;
     $('file').hidden = true;
     input.disabled = false;
-    openInput.value = '';
   }
 
   function loadFile(chosen) {
@@ -641,7 +640,13 @@
     applyLanguage();
   });
   $('openButton').addEventListener('click', () => openInput.click());
-  openInput.addEventListener('change', () => loadFile(openInput.files[0]));
+  // The input let go of at once: the same file chosen again (edited since,
+  // say) is a change, and is read again.
+  openInput.addEventListener('change', () => {
+    const [chosen] = openInput.files;
+    openInput.value = '';
+    loadFile(chosen);
+  });
   $('fileClear').addEventListener('click', () => {
     dropFile();
     input.focus();
