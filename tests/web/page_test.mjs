@@ -284,6 +284,19 @@ test('a long paste and a file with a byte-order mark: lines longer than a piece 
   rmSync(folder, { recursive: true });
 });
 
+test('a paste of emoji taken aside: its note counts characters, not UTF-16 units', async () => {
+  // Over a million UTF-16 units, so taken aside, and half as many characters; the link after
+  // them read from the paste held.
+  const pasted = `${'😀🇨🇳'.repeat(200000)}\n<a href="${THUNDER}">中文</a>\n`;
+  const page = await openPage();
+  await pasteAside(page, pasted);
+  const characters = Array.from(pasted).length;
+  assert.match(await text(page, '#fileName'), new RegExp(`：${characters.toLocaleString('zh-CN')} 个字符`));
+  await convert(page);
+  assert.deepEqual((await rows(page)).map((r) => r.result), ['http://example.com/中文.zip']);
+  await page.close();
+});
+
 test('a file dropped on the page', async () => {
   const page = await openPage();
   await page.evaluate(async (link) => {

@@ -692,6 +692,15 @@
     else setStatus('copyFailed');
   });
 
+  // Characters as the user counts them: a surrogate pair (an emoji, a rare
+  // Chinese character) is one, not two UTF-16 units.
+  function characters(text) {
+    let pairs = 0;
+    const pair = /[\uD800-\uDBFF][\uDC00-\uDFFF]/g;
+    while (pair.exec(text)) pairs += 1;
+    return text.length - pairs;
+  }
+
   // A long paste is taken aside, as a file: the text box never holds it.
   input.addEventListener('paste', (event) => {
     const text = event.clipboardData?.getData('text/plain') ?? '';
@@ -699,7 +708,7 @@
     event.preventDefault();
     // The worker keeps it, and the page no copy of it.
     worker.postMessage({ type: 'hold', text });
-    take({ name: null, characters: text.length, head: text.slice(0, 4096) });
+    take({ name: null, characters: characters(text), head: text.slice(0, 4096) });
     setStatus(ready ? 'ready' : 'loading');
   });
 
