@@ -221,8 +221,9 @@ test('a GBK file opened: its bytes read as they are; edited and chosen again, re
 
   // Edited and chosen again: read again, though the input chose that file before.
   writeFileSync(file, `<a href="${FLASHGET_LOWER}">x</a>`);
-  const [again] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
-  await again.accept([file]);
+  // Straight to the input, as the chooser does: Firefox opens no second chooser for a page
+  // driven through WebDriver BiDi.
+  await (await page.$('#open')).uploadFile(file);
   await page
     .waitForFunction(() => document.querySelector('#list .result')?.textContent === 'http://example.com/b.rar', { timeout: 10000 })
     .catch(() => assert.fail('the file chosen again was not read again'));
