@@ -520,6 +520,9 @@
         worker.postMessage({ type: 'piece', id, bytes, last: done }, whole ? [bytes.buffer] : []);
         if (done) return;
         sent += bytes.length;
+        // A task a part: the stream has the parts it holds already come at
+        // once, which would read and hand over megabytes in one task.
+        await yieldToBrowser();
         while (sent - taken > READ_AHEAD && id === run) await new Promise((resolve) => (takenMore = resolve));
       }
     } catch {
