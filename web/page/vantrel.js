@@ -433,6 +433,11 @@
       performance.mark('vantrel-warm');
       return;
     }
+    // The paste taken aside is in the worker's hands: a conversion begins at once.
+    if (data.type === 'held') {
+      performance.mark('vantrel-held');
+      return;
+    }
     if (data.type === 'dropped') {
       if (file && !file.blob) dropFile();
       setStatus('failed', data.message);
