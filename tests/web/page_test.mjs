@@ -430,7 +430,7 @@ function bigPage() {
   return { text: `<ul>\n${items.join('')}</ul>\n`, addresses };
 }
 
-// Converts in a fresh page, after `setup`, as `start` begins it, watching
+// Converts `what` in a fresh page, after `setup`, as `start` begins it, watching
 // from inside the page: the time from Convert to the first progress shown,
 // and the longest main-thread task (the browser reports those over 50 ms;
 // Firefox reports none, and there only the first bound is tried). On a busy
@@ -439,7 +439,7 @@ function bigPage() {
 // (a file still chosen, a run not ended) bears on the next; a try that does
 // not end within 30 s counts as failed. Returns the page of the try that
 // passed; the failure gives every try's figures.
-async function timed(setup, start) {
+async function timed(what, setup, start) {
   const tries = [];
   for (let i = 0; i < 3; i += 1) {
     const page = await openPage();
@@ -465,7 +465,7 @@ async function timed(setup, start) {
     if (ended && figures.first <= 200 && figures.longTask <= 50) return page;
     await page.close();
   }
-  return assert.fail(`progress within 200 ms and no task over 50 ms in none of ${JSON.stringify(tries)}`);
+  return assert.fail(`${what}: progress within 200 ms and no task over 50 ms in none of ${JSON.stringify(tries)}`);
 }
 
 test('20 MB pasted and opened: taken aside, read in the worker, the page answering', async () => {
@@ -477,7 +477,7 @@ test('20 MB pasted and opened: taken aside, read in the worker, the page answeri
     await pasteAside(p, big);
     await p.waitForFunction(() => performance.getEntriesByName('vantrel-held').length > 0);
   };
-  let page = await timed(pasted, (p) => p.click('#convert'));
+  let page = await timed('20 MB pasted', pasted, (p) => p.click('#convert'));
   assert.equal(await page.$eval('#input', (e) => e.value), '');
   assert.match(await text(page, '#fileName'), new RegExp(big.length.toLocaleString('zh-CN')));
   assert.equal(await text(page, '#preview'), big.split('\n').slice(0, 4).map((l) => (l.length > 200 ? `${l.slice(0, 200)}…` : l)).join('\n'));
@@ -494,7 +494,7 @@ test('20 MB pasted and opened: taken aside, read in the worker, the page answeri
   const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
   const file = path.join(folder, 'page.html');
   writeFileSync(file, big);
-  page = await timed(async () => {}, async (p) => {
+  page = await timed('20 MB opened', async () => {}, async (p) => {
     const [chooser] = await Promise.all([p.waitForFileChooser(), p.click('#openButton')]);
     await chooser.accept([file]);
   });
