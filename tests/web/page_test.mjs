@@ -203,7 +203,7 @@ test('each line encoded to the chosen format, GBK in the link', async () => {
   await page.close();
 });
 
-test('a GBK file opened: its bytes read as they are', async () => {
+test('a GBK file opened: its bytes read as they are; edited and chosen again, read again', async () => {
   const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
   const file = path.join(folder, '下载.html');
   // A page saved as GBK: the text around the link is GBK too.
@@ -218,6 +218,17 @@ test('a GBK file opened: its bytes read as they are', async () => {
     (await rows(page)).map((r) => r.result),
     ['http://example.com/中文.zip'],
   );
+
+  // Edited and chosen again: read again, though the input chose that file before.
+  writeFileSync(file, `<a href="${FLASHGET_LOWER}">x</a>`);
+  // Straight to the input, as the chooser does: Firefox opens no second chooser for a page
+  // driven through WebDriver BiDi.
+  await (await page.$('#open')).uploadFile(file);
+  await page
+    .waitForFunction(() => document.querySelector('#list .result')?.textContent === 'http://example.com/b.rar', { timeout: 10000 })
+    .catch(() => assert.fail('the file chosen again was not read again'));
+  await page.waitForSelector('html[data-state="done"]');
+  assert.deepEqual((await rows(page)).map((r) => r.result), ['http://example.com/b.rar']);
   await page.click('#fileClear');
   assert.equal(await page.$eval('#input', (e) => e.disabled), false);
   await page.close();
@@ -272,6 +283,19 @@ test('a long paste and a file with a byte-order mark: lines longer than a piece 
   assert.deepEqual(await copied(), links);
   await page.close();
   rmSync(folder, { recursive: true });
+});
+
+test('a paste of emoji taken aside: its note counts characters, not UTF-16 units', async () => {
+  // Over a million UTF-16 units, so taken aside, and half as many characters; the link after
+  // them read from the paste held.
+  const pasted = `${'😀🇨🇳'.repeat(200000)}\n<a href="${THUNDER}">中文</a>\n`;
+  const page = await openPage();
+  await pasteAside(page, pasted);
+  const characters = Array.from(pasted).length;
+  assert.match(await text(page, '#fileName'), new RegExp(`：${characters.toLocaleString('zh-CN')} 个字符`));
+  await convert(page);
+  assert.deepEqual((await rows(page)).map((r) => r.result), ['http://example.com/中文.zip']);
+  await page.close();
 });
 
 test('a file dropped on the page', async () => {
@@ -406,56 +430,57 @@ function bigPage() {
   return { text: `<ul>\n${items.join('')}</ul>\n`, addresses };
 }
 
-// Converts as `start` begins it, watching from inside the page: the time from
-// Convert to the first progress shown, and the longest main-thread task (the
-// browser reports those over 50 ms; Firefox reports none, and there only the
-// first bound is tried). On a busy machine a task can be held up by other
-// work: the best of three tries counts.
-async function timed(page, start) {
+// Converts `what` in a fresh page, after `setup`, as `start` begins it, watching
+// from inside the page: the time from Convert to the first progress shown,
+// and the longest main-thread task (the browser reports those over 50 ms;
+// Firefox reports none, and there only the first bound is tried). On a busy
+// machine a task can be held up by other work: the best of three tries
+// counts. Each try has a page of its own, so that nothing one left behind
+// (a file still chosen, a run not ended) bears on the next; a try that does
+// not end within 30 s counts as failed. Returns the page of the try that
+// passed; the failure gives every try's figures.
+async function timed(what, setup, start) {
   const tries = [];
   for (let i = 0; i < 3; i += 1) {
-    // The last try's marks and its "done" go first, so that this try is
-    // timed on its own, however late the page sees the new input.
+    const page = await openPage();
+    await setup(page);
     await page.evaluate(() => {
       window.longTask = 0;
-      window.longTasks?.disconnect();
-      window.longTasks = new PerformanceObserver((list) => {
+      new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) window.longTask = Math.max(window.longTask, entry.duration);
-      });
-      window.longTasks.observe({ type: 'longtask' });
-      for (const name of ['vantrel-run', 'vantrel-progress']) performance.clearMarks(name);
+      }).observe({ type: 'longtask' });
     });
-    await start();
-    // The page marks the run as it sets the state to "working", so "done"
-    // after the mark is this run's end.
-    await page.waitForFunction(
-      () =>
-        performance.getEntriesByName('vantrel-run', 'mark').length > 0 &&
-        document.documentElement.dataset.state === 'done',
-      { timeout: 120000 },
-    );
-    tries.push(
-      await page.evaluate(() => ({
-        first:
-          performance.getEntriesByName('vantrel-progress')[0].startTime -
-          performance.getEntriesByName('vantrel-run', 'mark')[0].startTime,
-        longTask: window.longTask,
-      })),
-    );
-    if (tries.at(-1).first <= 200 && tries.at(-1).longTask <= 50) return tries.at(-1);
+    await start(page);
+    const ended = await page
+      .waitForFunction(() => document.documentElement.dataset.state === 'done', { timeout: 30000 })
+      .then(() => true, (error) => {
+        if (!(error instanceof puppeteer.TimeoutError)) throw error;
+        return false;
+      });
+    const figures = await page.evaluate(() => {
+      const at = (name) => performance.getEntriesByName(name, 'mark')[0]?.startTime;
+      return { first: at('vantrel-progress') - at('vantrel-run'), longTask: window.longTask };
+    });
+    tries.push(ended ? figures : { ...figures, ended });
+    if (ended && figures.first <= 200 && figures.longTask <= 50) return page;
+    await page.close();
   }
-  assert.fail(`progress within 200 ms and no task over 50 ms in none of ${JSON.stringify(tries)}`);
+  return assert.fail(`${what}: progress within 200 ms and no task over 50 ms in none of ${JSON.stringify(tries)}`);
 }
 
 test('20 MB pasted and opened: taken aside, read in the worker, the page answering', async () => {
   const { text: big, addresses } = bigPage();
-  const page = await openPage();
   // The paste: kept out of the text box, shown by its size and first lines.
-  await pasteAside(page, big);
+  // Convert once the worker holds it, as the file is read once chosen: a
+  // Convert at once waits for the paste to be made UTF-8 first.
+  const pasted = async (p) => {
+    await pasteAside(p, big);
+    await p.waitForFunction(() => performance.getEntriesByName('vantrel-held').length > 0);
+  };
+  let page = await timed('20 MB pasted', pasted, (p) => p.click('#convert'));
   assert.equal(await page.$eval('#input', (e) => e.value), '');
   assert.match(await text(page, '#fileName'), new RegExp(big.length.toLocaleString('zh-CN')));
   assert.equal(await text(page, '#preview'), big.split('\n').slice(0, 4).map((l) => (l.length > 200 ? `${l.slice(0, 200)}…` : l)).join('\n'));
-  await timed(page, () => page.click('#convert'));
   const count = addresses.length;
   assert.equal(await text(page, '#status'), `找到 ${count} 个链接：${count} 个已读出，0 个无法读取。`);
   await page.click('#copyAll');
@@ -463,14 +488,14 @@ test('20 MB pasted and opened: taken aside, read in the worker, the page answeri
   const copied = (await clipboard(page)).split('\n');
   assert.equal(copied.length, count);
   assert.deepEqual(copied, addresses);
+  await page.close();
 
   // The same text as a file.
   const folder = mkdtempSync(path.join(tmpdir(), 'vantrel-page-'));
   const file = path.join(folder, 'page.html');
   writeFileSync(file, big);
-  await page.click('#fileClear');
-  await timed(page, async () => {
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#openButton')]);
+  page = await timed('20 MB opened', async () => {}, async (p) => {
+    const [chooser] = await Promise.all([p.waitForFileChooser(), p.click('#openButton')]);
     await chooser.accept([file]);
   });
   assert.equal(await text(page, '#status'), `找到 ${count} 个链接：${count} 个已读出，0 个无法读取。`);

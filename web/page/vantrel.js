@@ -433,6 +433,11 @@
       performance.mark('vantrel-warm');
       return;
     }
+    // The paste taken aside is in the worker's hands: a conversion begins at once.
+    if (data.type === 'held') {
+      performance.mark('vantrel-held');
+      return;
+    }
     if (data.type === 'dropped') {
       if (file && !file.blob) dropFile();
       setStatus('failed', data.message);
@@ -520,6 +525,9 @@
         worker.postMessage({ type: 'piece', id, bytes, last: done }, whole ? [bytes.buffer] : []);
         if (done) return;
         sent += bytes.length;
+        // A task a part: the stream has the parts it holds already come at
+        // once, which would read and hand over megabytes in one task.
+        await yieldToBrowser();
         while (sent - taken > READ_AHEAD && id === run) await new Promise((resolve) => (takenMore = resolve));
       }
     } catch {
@@ -611,7 +619,6 @@
     file = null;
     $('file').hidden = true;
     input.disabled = false;
-    openInput.value = '';
   }
 
   function loadFile(chosen) {
@@ -641,7 +648,13 @@
     applyLanguage();
   });
   $('openButton').addEventListener('click', () => openInput.click());
-  openInput.addEventListener('change', () => loadFile(openInput.files[0]));
+  // The input let go of at once: the same file chosen again (edited since,
+  // say) is a change, and is read again.
+  openInput.addEventListener('change', () => {
+    const [chosen] = openInput.files;
+    openInput.value = '';
+    loadFile(chosen);
+  });
   $('fileClear').addEventListener('click', () => {
     dropFile();
     input.focus();
@@ -687,6 +700,15 @@
     else setStatus('copyFailed');
   });
 
+  // Characters as the user counts them: a surrogate pair (an emoji, a rare
+  // Chinese character) is one, not two UTF-16 units.
+  function characters(text) {
+    let pairs = 0;
+    const pair = /[\uD800-\uDBFF][\uDC00-\uDFFF]/g;
+    while (pair.exec(text)) pairs += 1;
+    return text.length - pairs;
+  }
+
   // A long paste is taken aside, as a file: the text box never holds it.
   input.addEventListener('paste', (event) => {
     const text = event.clipboardData?.getData('text/plain') ?? '';
@@ -694,7 +716,7 @@
     event.preventDefault();
     // The worker keeps it, and the page no copy of it.
     worker.postMessage({ type: 'hold', text });
-    take({ name: null, characters: text.length, head: text.slice(0, 4096) });
+    take({ name: null, characters: characters(text), head: text.slice(0, 4096) });
     setStatus(ready ? 'ready' : 'loading');
   });
 

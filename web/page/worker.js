@@ -271,7 +271,10 @@
       const at = vantrel._malloc(room);
       // The page lets go of a paste the worker cannot keep.
       if (!at) postMessage({ type: 'dropped', message: 'out of memory' });
-      else held = { at, size: encoder.encodeInto(text, vantrel.HEAPU8.subarray(at, at + room)).written };
+      else {
+        held = { at, size: encoder.encodeInto(text, vantrel.HEAPU8.subarray(at, at + room)).written };
+        postMessage({ type: 'held' });
+      }
     },
     // The next piece of what the page sends: typed text, or a file's bytes.
     piece({ id, text, bytes, last }) {
