@@ -169,16 +169,23 @@ test('pasted text: every link found and read, named, and copied', async () => {
   await page.close();
 });
 
-test('an address that would pose as another shows its hidden characters escaped', async () => {
+// The table of hostile addresses the C++ tests share.
+const HOSTILE = JSON.parse(readFileSync(new URL('../support/hostile_addresses.json', import.meta.url), 'utf8'));
+
+test('an address that would pose as another, or as two, shows on one line, escaped', async () => {
   const page = await openPage();
-  // Shown as it is, ".../\u202Eexe.piz" reads ".../zip.exe".
-  await fill(page, `thunder://${base64('AAhttp://example.com/files/\u202Eexe.piz\u200BZZ')}`);
+  // Shown as they are, ".../\u202Eexe.piz" reads ".../zip.exe", and CR LF makes one address two.
+  const links = HOSTILE.map((row) => `thunder://${base64('AA', row.address, 'ZZ')}`);
+  await fill(page, links.join('\n'));
   await convert(page);
-  const shown = 'http://example.com/files/%E2%80%AEexe.piz%E2%80%8B';
-  assert.equal((await rows(page))[0].result, shown);
+  const shown = HOSTILE.map((row) => row.shown);
+  assert.deepEqual(
+    (await rows(page)).map((r) => r.result),
+    shown,
+  );
   await page.click('#copyAll');
-  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 1'));
-  assert.equal(await clipboard(page), shown);
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('已复制 '));
+  assert.equal(await clipboard(page), shown.join('\n'));
   await page.close();
 });
 
