@@ -176,6 +176,10 @@ HWND findOpenWindow()
 Handoff handOff(HWND window, std::u16string_view links)
 {
     std::string message = app::handoffMessage(links);
+    // WM_COPYDATA arrives whole, its size known to the system: a text too
+    // long needs no proof beyond the header that announces it.
+    if (links.size() > app::MAX_OPENED_TEXT)
+        message.resize(app::HANDOFF_HEADER_SIZE);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     // The window may take the foreground, which only this start, the user's
@@ -195,7 +199,18 @@ Handoff readHandoff(const COPYDATASTRUCT* data, std::u16string& links)
     if (data == nullptr || data->dwData != app::HANDOFF_TAG || data->cbData > app::MAX_HANDOFF_MESSAGE ||
         (data->cbData != 0 && data->lpData == nullptr))
         return Handoff::Refused;
-    return app::readHandoff(std::string_view(static_cast<const char*>(data->lpData), data->cbData), links);
+    const std::string_view message(static_cast<const char*>(data->lpData), data->cbData);
+    if (message.size() == app::HANDOFF_HEADER_SIZE) {
+        // A header alone, as a start sends for a text too long (see handOff).
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(message[i]));
+        };
+        const std::uint32_t tag = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+        const std::uint32_t size = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+        if (tag == app::HANDOFF_TAG && size % sizeof(char16_t) == 0 && size > app::MAX_OPENED_TEXT * sizeof(char16_t))
+            return Handoff::TooLong;
+    }
+    return app::readHandoff(message, links);
 }
 
 }  // namespace vantrel::win32

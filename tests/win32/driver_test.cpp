@@ -422,11 +422,18 @@ TEST(Opening, ALaterStartHandsItsLinksToTheOpenWindow)
     ASSERT_TRUE(waitFor([&] { return program.output() == ascii.address; }));
 
     EXPECT_EQ(runToEnd(programFile(), L"-- \"" + std::wstring(chinese.flashget) + L"\""), 0U);
-    EXPECT_TRUE(waitFor([&] { return program.output() == chinese.address; }));
-    EXPECT_EQ(program.input(), chinese.flashget);
+    // Within two seconds of the first, untouched, the links are added to it;
+    // later they take its place. Under wine either may happen.
+    const std::wstring added = std::wstring(ascii.thunder) + L"\r\n" + chinese.flashget;
+    EXPECT_TRUE(waitFor([&] {
+        return program.output() == chinese.address ||
+               program.output() == std::wstring(ascii.address) + L"\r\n" + chinese.address;
+    }));
+    const std::wstring input = program.input();
+    EXPECT_TRUE(input == chinese.flashget || input == added) << testing::PrintToString(input);
     // Without links, it only comes to the front.
     EXPECT_EQ(runToEnd(programFile(), L""), 0U);
-    EXPECT_EQ(program.input(), chinese.flashget);
+    EXPECT_EQ(program.input(), input);
     EXPECT_EQ(windowsOfClass(L"VantrelMainWindow"), 1);
 }
 
@@ -451,9 +458,12 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
         << "more than any message";
     EXPECT_EQ(program.input(), wide(app::INPUT_PROMPT));
 
-    // Longer than the window takes: refused, and the window says so.
-    EXPECT_EQ(send(app::HANDOFF_TAG, app::handoffMessage(std::u16string(app::MAX_OPENED_TEXT + 1, u'a'))),
-              app::Handoff::TooLong);
+    // Longer than the window takes: refused, and the window says so. A start
+    // sends the header alone then, WM_COPYDATA being whole.
+    EXPECT_EQ(
+        send(app::HANDOFF_TAG,
+             app::handoffMessage(std::u16string(app::MAX_OPENED_TEXT + 1, u'a')).substr(0, app::HANDOFF_HEADER_SIZE)),
+        app::Handoff::TooLong);
     EXPECT_EQ(answer(program), wide(app::LINKS_TOO_LONG));
     EXPECT_EQ(program.input(), wide(app::INPUT_PROMPT));
 
@@ -474,8 +484,10 @@ TEST(Opening, HandOffsAreCheckedForKindAndSize)
         60s));
     EXPECT_EQ(answer(program), wide(app::linesWithoutThunderAddress(static_cast<std::size_t>(lines))));
 
+    // Added to the megabyte's lines when it comes within two seconds of them,
+    // else in their place: its address ends the output either way.
     EXPECT_EQ(send(app::HANDOFF_TAG, message), app::Handoff::Taken);
-    EXPECT_TRUE(waitFor([&] { return program.output() == CONVERSIONS[0].address; }));
+    EXPECT_TRUE(waitFor([&] { return program.output().ends_with(CONVERSIONS[0].address); }, 60s));
 }
 
 // One message at a time: links handed over while a message box is open wait,

@@ -606,7 +606,11 @@ TEST_F(Installer, InstallsForAllUsersOpensLinksInOneWindowAndUninstalls)
     ASSERT_NE(second, nullptr) << "the shell started nothing for qqdl://";
     EXPECT_EQ(WaitForSingleObject(second, 10000), WAIT_OBJECT_0);
     CloseHandle(second);
-    EXPECT_TRUE(waitFor([&] { return output() == L"http://example.com/b.zip"; })) << shown();
+    // Added to the first when it came within two seconds of it, else in its place.
+    EXPECT_TRUE(waitFor([&] {
+        return output() == L"http://example.com/b.zip" ||
+               output() == L"http://example.com/a.zip\r\nhttp://example.com/b.zip";
+    })) << shown();
     EXPECT_EQ(mainWindows(), std::vector<HWND>{window});
 
     closeMainWindows();
