@@ -144,8 +144,13 @@ async function handleMenuClick(info, tab, asked = null) {
 // replaces links' targets by themselves. No site is granted at install.
 async function syncAutoSites() {
   await VantrelAria2.ready();
-  // The download tool's RPC is no site to work on.
-  const origins = ((await api.permissions.getAll()).origins ?? []).filter((o) => !VantrelAria2.isRpcPattern(o));
+  // The download tool's RPC is no site to work on, unless the user also
+  // chose that host as one (in Firefox the two grants are the same pattern).
+  const { autoSites = [] } = await api.storage.local.get('autoSites');
+  const chosen = new Set(autoSites);
+  const origins = ((await api.permissions.getAll()).origins ?? []).filter(
+    (o) => chosen.has(o) || !VantrelAria2.isRpcPattern(o),
+  );
   const registered = await api.scripting.getRegisteredContentScripts({ ids: ['vantrel-auto'] });
   if (registered.length) await api.scripting.unregisterContentScripts({ ids: ['vantrel-auto'] });
   if (!origins.length) return;
@@ -174,6 +179,9 @@ api.runtime.onInstalled.addListener(() => {
 api.runtime.onStartup?.addListener(syncAutoSites);
 api.permissions.onAdded.addListener(syncAutoSites);
 api.permissions.onRemoved.addListener(syncAutoSites);
+api.storage.onChanged.addListener((changes, area) => {
+  if (area === 'local' && changes.autoSites) syncAutoSites();
+});
 menus.onClicked.addListener((info, tab) => {
   // Asked before anything is awaited, while the click counts as the user's gesture.
   const asked = info.menuItemId === 'vantrel-aria2' ? VantrelAria2.askFirst() : null;

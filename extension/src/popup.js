@@ -315,6 +315,13 @@
           ? await api.permissions.request({ origins: [origin] })
           : await api.permissions.remove({ origins: [origin] });
         if (!done) box.checked = !box.checked;
+        // Remembered as the user's own choice: in Firefox a grant for the
+        // download tool's RPC host looks the same as one for a site.
+        const { autoSites = [] } = await api.storage.local.get('autoSites');
+        const sites = new Set(autoSites);
+        if (box.checked) sites.add(origin);
+        else sites.delete(origin);
+        await api.storage.local.set({ autoSites: [...sites] });
       } catch (error) {
         box.checked = !box.checked;
         setStatus(t('failed', error?.message ?? String(error)), true);
