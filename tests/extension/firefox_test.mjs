@@ -152,9 +152,9 @@ async function openPage(url) {
 async function pressButton(page) {
   const url = page.url();
   const tabId = await privileged(
-    (id, spec) => {
+    (id, address) => {
       const { extension } = WebExtensionPolicy.getByID(id);
-      const tab = gBrowser.tabs.find((t) => t.linkedBrowser.currentURI.spec === spec);
+      const tab = gBrowser.tabs.find((t) => t.linkedBrowser.currentURI.spec === address);
       extension.tabManager.addActiveTabPermission(tab);
       return extension.tabManager.getWrapper(tab).id;
     },
@@ -162,9 +162,9 @@ async function pressButton(page) {
     url,
   );
   const before = new Set(await browser.pages());
-  await privileged((spec) => {
+  await privileged((address) => {
     const triggeringPrincipal = Services.scriptSecurityManager.getSystemPrincipal();
-    gBrowser.addTab(spec, { triggeringPrincipal, inBackground: true });
+    gBrowser.addTab(address, { triggeringPrincipal, inBackground: true });
   }, `${popupUrl}?tab=${tabId}`);
   // BiDi does not report the tab's moz-extension:// address: the new tab is
   // found as the one page more.
